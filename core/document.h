@@ -1,0 +1,22 @@
+// The document held whole in memory, followed by the end byte 0xFF.
+#pragma once
+#include <cstdint>
+
+struct DocumentBuffer {
+    uint8_t* textBuf;  // textSize bytes of the file, then 0xFF
+    int32_t textSize;  // the file's length
+    int32_t textPos;   // offset of the next byte to read
+};
+
+extern DocumentBuffer doc;
+
+constexpr uint8_t endByte = 0xFF;
+constexpr int64_t maxTextSize = 0x7FFFFFFFLL - 1;  // 2 GiB - 2 bytes
+
+// Reads the whole file behind `handle` and closes it; sets doc.textSize. Returns the new
+// block, or nullptr when the file is too large to hold (the handle is closed all the same).
+uint8_t* loadText(int handle);
+void freeText();
+int nextByte();
+bool atEnd();
+const uint8_t* addOffset(const uint8_t* base, int32_t count);

@@ -1,0 +1,4 @@
+// One reset for every global record, so tests and the fuzzer start clean.
+#pragma once
+
+void resetViewerState();

@@ -1,0 +1,52 @@
+// The 640x480 16-colour screen and the drawing operations pelm has always used.
+// Coordinates are relative to the viewport; clipping is pixel-exact.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum { COPY_PUT = 0 };
+enum { EMPTY_FILL = 0, SOLID_FILL = 1 };
+enum {
+    BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
+    DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE
+};
+
+constexpr int screenWidth = 640;
+constexpr int screenHeight = 480;
+
+struct viewporttype {
+    int left, top, right, bottom;  // screen coordinates, corners included
+    int clip;                      // nonzero: nothing is drawn outside the viewport
+};
+
+// Opens the display chosen by PELM_VIDEO. 0 on success, negative when it cannot be opened;
+// graphErrorMessage() then says why.
+int initgraph();
+const char* graphErrorMessage();
+void closegraph();
+
+void setbkcolor(int color);
+int getbkcolor();
+void setcolor(int color);
+int getcolor();
+void cleardevice();
+void clearviewport();
+void setviewport(int left, int top, int right, int bottom, int clip);
+void getviewsettings(viewporttype* viewport);
+
+void putpixel(int x, int y, int color);
+int getpixel(int x, int y);
+void line(int x1, int y1, int x2, int y2);
+void rectangle(int left, int top, int right, int bottom);
+void setfillstyle(int pattern, int color);
+void floodfill(int x, int y, int border);
+void outtextxy(int x, int y, const char* text);
+
+unsigned imagesize(int left, int top, int right, int bottom);
+void getimage(int left, int top, int right, int bottom, void* bitmap);
+void putimage(int left, int top, const void* bitmap, int op);
+
+// Row-major 640 x 480 colour values; for frames and tests.
+const uint8_t* screenPixels();
+// Everything back to the state at program start (screen 0, colour 15, whole-screen viewport).
+void resetGraphics();

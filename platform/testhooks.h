@@ -1,0 +1,11 @@
+// Hooks for tests and the fuzzer to run the viewer in process.
+#pragma once
+#include <string>
+
+// Headless keys from memory instead of PELM_KEYS or standard input.
+void useHeadlessKeys(const std::string& keys);
+// Called by exitProgram after output is flushed and the display closed; it may throw to
+// turn the end of the program into a return. When it returns, the process exits.
+void setExitHandler(void (*handler)(int status));
+// Frames off, headless display, no window, whatever the environment says.
+void forceHeadless(bool on);

@@ -1,0 +1,25 @@
+// The font file: the rule from a GB2312 code to its glyph, the in-memory cache and the stream.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+constexpr int32_t glyphBytes = 32;
+constexpr int32_t fontCacheSize = 143360;  // 35 chunks of 4096: codes up to 0xD8DE
+
+struct FontState {
+    uint8_t cache[fontCacheSize];  // the first bytes of the font file, zero past its end
+    FILE* fontStream;              // the configured font file, for glyphs past the cache
+    uint8_t glyphBuffer[glyphBytes];
+};
+
+extern FontState font;
+
+int32_t glyphOffset(int lead, int trail);
+// Fills the cache from settings.fontPath; false when the file cannot be opened.
+bool loadFontCache();
+// Opens font.fontStream at settings.fontPath; false when it cannot be opened.
+bool openFontStream();
+const uint8_t* fetchGlyph(int32_t offset);
+// Banner glyphs come from the cache only.
+const uint8_t* bannerGlyph(int32_t offset);
+void resetFont();
