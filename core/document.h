@@ -1,11 +1,13 @@
 // The document held whole in memory, followed by the end byte 0xFF.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct DocumentBuffer {
     uint8_t* textBuf;  // textSize bytes of the file, then 0xFF
     int32_t textSize;  // the file's length
     int32_t textPos;   // offset of the next byte to read
+    std::string fileName;  // the path it was opened by, for the window title
 };
 
 extern DocumentBuffer doc;

@@ -28,6 +28,8 @@ int removeFile(const char* name);
 
 // The bell: the window's tone where there is one. The BEL byte itself is the caller's.
 void ringBell();
+// The window title before graphics start: "pelm - <file>".
+void nameWindow(const char* file);
 // The window title at each key wait: file, page, how far in. No-op without a window.
 void showPageStatus(const char* file, long page, int percent);
 
