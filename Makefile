@@ -1,10 +1,14 @@
 # The two commands: `make run` opens the bundled sample, `make test` runs every test.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= fuzz_viewer fuzz_viewer_font fuzz_config fuzz_layout
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 SAMPLE ?= $(BUILD)/share/pelm/sample.txt
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test clean fuzz bench
 
 all: build
 
@@ -23,6 +27,18 @@ test: build
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPELM_SANITIZE=ON -DPELM_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j$(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS with AddressSanitizer and UndefinedBehaviorSanitizer.
+fuzz:
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Every benchmark in a Release build, each figure a ratio to its bound or peer.
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPELM_TESTS=OFF -DPELM_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j$(JOBS)
+	bench/run-all $(BENCH_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -14,9 +14,11 @@ extern DocumentBuffer doc;
 
 constexpr uint8_t endByte = 0xFF;
 constexpr int64_t maxTextSize = 0x7FFFFFFFLL - 1;  // 2 GiB - 2 bytes
+constexpr int endOfText = -1;  // what nextByte gives at the end byte
 
 // Reads the whole file behind `handle` and closes it; sets doc.textSize. Returns the new
-// block, or nullptr when the file is too large to hold (the handle is closed all the same).
+// block (malloc'd, freed by freeText), or nullptr when the file is too large to hold (the
+// handle is closed all the same).
 uint8_t* loadText(int handle);
 void freeText();
 int nextByte();

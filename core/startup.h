@@ -16,3 +16,5 @@ void drawBanner(FILE* fpDef);
 void runMainLoop();
 // Opens reload.newFilePath in place of the document (main loop, top of a pass).
 void reloadDocument();
+// Closes the banner and configuration streams and drops a pending reload.
+void resetStartup();

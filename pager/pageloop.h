@@ -11,6 +11,8 @@ struct PageTable {
 
 extern PageTable pages;
 
+// As at program start, while the banner may page: every entry 0, curPage and maxPage 0.
+void clearPageTable();
 // Before a document: every entry 0, curPage 1, maxPage 0.
 void resetPageTable();
 // Waits for commands at a full page or at the end of the text; returns onto a cleared screen.

@@ -11,9 +11,20 @@ struct TextCursor {
 
 extern TextCursor cursor;
 
+// How the last nextChar call ended. The main loop draws every complete code, even the last
+// byte pair of the text; a lead byte cut off by the end of the text gets no cell at all.
+enum class CharEnd {
+    glyph,    // a complete two-byte code: its offset is the result
+    textEnd,  // the text ended between characters
+    cutCode,  // a lead byte was the last byte of the text
+};
+
+extern CharEnd lastCharEnd;
+
 int32_t nextChar();
 int32_t streamNextChar(FILE* fpDef);
 void advanceGlyph();
 void streamAdvanceGlyph(FILE* fpDef);
 void newLine();
+// The cursor to (leftMargin, topMargin); yLimit stays.
 void resetCursor();

@@ -23,6 +23,8 @@ class ScratchDir {
 public:
     ScratchDir();
     ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
     const std::string& path() const { return path_; }
     void write(const std::string& name, const std::string& bytes) const;
     bool exists(const std::string& name) const;
@@ -34,12 +36,16 @@ private:
 struct PelmOptions {
     std::vector<std::string> args;              // after the program name
     std::string keys;                           // the key file's bytes
-    std::map<std::string, std::string> env;     // extra environment (PELM_VIDEO=headless is set)
+    std::map<std::string, std::string> env;     // extra environment (PELM_VIDEO=headless is set);
+                                                // an empty value removes the variable
     bool frames = true;                         // write and read PELM_FRAMES
     bool packageData = true;                    // PELM_HOME at the built package data
+    bool closeStdout = false;                   // standard output a pipe nobody reads
 };
 
-// Runs pelm with its current folder at `dir`.
+// Runs pelm with its current folder at `dir`. Standard input is the key file too, so a run
+// with PELM_KEYS removed reads the same keys from standard input. PELM_ settings of the
+// calling environment are not passed on. A run that hangs is killed after 60 seconds.
 PelmRun runPelm(const ScratchDir& dir, const PelmOptions& options);
 
 // Reads an indexed PNG as pelm writes it.

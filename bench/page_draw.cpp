@@ -1,0 +1,142 @@
+// One full default page of glyphs along the main loop's per-glyph path (nextChar, fetchGlyph,
+// drawGlyph, advanceGlyph), cached and through the font stream, against writing the same
+// cells' pixels with memset.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/document.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "platform/graphics.h"
+#include "platform/testhooks.h"
+#include "ratios.h"
+#include "render/font.h"
+#include "render/glyph.h"
+#include "render/layout.h"
+
+namespace {
+
+// Default settings: 40 glyphs a line (x = 0 to 624), 28 lines (y = 2 to 461).
+constexpr int glyphsPerLine = 40;
+constexpr int linesPerPage = 28;
+constexpr int pageGlyphs = glyphsPerLine * linesPerPage;
+
+// A page and a little more of two-byte codes from rows first..last, then the end byte.
+std::vector<uint8_t> codesFromRows(int first, int last)
+{
+    std::vector<uint8_t> text;
+    int lead = first, trail = 0xA1;
+    while (text.size() < 2 * (pageGlyphs + 40)) {
+        text.push_back(static_cast<uint8_t>(lead));
+        text.push_back(static_cast<uint8_t>(trail));
+        if (++trail == 0xFF) {
+            trail = 0xA1;
+            lead = lead == last ? first : lead + 1;
+        }
+    }
+    text.push_back(endByte);
+    return text;
+}
+
+bool setUp()
+{
+    static bool ready = [] {
+        resetViewerState();
+        forceHeadless(true);
+        if (initgraph() < 0)
+            return false;
+        settings.fontPath = PELM_SHARE_DIR "/ziku";
+        if (!loadFontCache() || !openFontStream())
+            return false;
+        setbkcolor(settings.bkColor);
+        setcolor(settings.fgColor);
+        cleardevice();
+        return true;
+    }();
+    return ready;
+}
+
+// The main loop's pass for every glyph of one page, from the page's first byte. No line
+// break may end the page here, so the page command loop is never entered.
+void drawPage()
+{
+    resetCursor();
+    doc.textPos = 0;
+    for (int i = 0; i < pageGlyphs; ++i) {
+        int32_t offset = nextChar();
+        drawGlyph(fetchGlyph(offset), settings.fgColor);
+        advanceGlyph();
+    }
+}
+
+void pageOfGlyphs(benchmark::State& state, int firstRow, int lastRow)
+{
+    if (!setUp()) {
+        state.SkipWithError("cannot start graphics or open the font");
+        return;
+    }
+    std::vector<uint8_t> text = codesFromRows(firstRow, lastRow);
+    doc.textBuf = text.data();
+    doc.textSize = static_cast<int32_t>(text.size() - 1);
+    cursor.yLimit = 0xFFFF;
+    drawPage();
+    if (doc.textPos != 2 * pageGlyphs || cursor.curX != settings.leftMargin ||
+        cursor.curY != settings.topMargin + linesPerPage * (settings.glyphSize + settings.lineGap)) {
+        state.SkipWithError("the page is not 40 x 28 glyphs");
+        return;
+    }
+    for (auto _ : state) {
+        drawPage();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * pageGlyphs);
+    doc.textBuf = nullptr;
+}
+
+void BM_PageCached(benchmark::State& state)
+{
+    pageOfGlyphs(state, 0xB0, 0xD7);
+}
+
+void BM_PageUncached(benchmark::State& state)
+{
+    pageOfGlyphs(state, 0xD9, 0xF7);
+}
+
+// The pixels alone: every cell of the page, 16 rows of 16 bytes each.
+void BM_PageMemset(benchmark::State& state)
+{
+    if (!setUp()) {
+        state.SkipWithError("cannot start graphics");
+        return;
+    }
+    uint8_t* screen = const_cast<uint8_t*>(screenPixels());
+    int colour = settings.fgColor;
+    for (auto _ : state) {
+        for (int line = 0; line < linesPerPage; ++line) {
+            int y = settings.topMargin + line * (settings.glyphSize + settings.lineGap);
+            for (int column = 0; column < glyphsPerLine; ++column)
+                for (int row = 0; row < 16; ++row)
+                    std::memset(screen + (y + row) * screenWidth + column * 16, colour, 16);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * pageGlyphs);
+}
+
+BENCHMARK(BM_PageMemset);
+BENCHMARK(BM_PageCached);
+BENCHMARK(BM_PageUncached);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runFigures(argc, argv,
+                      {{"page draw, cached / memset", "BM_PageCached",
+                        "BM_PageMemset", 4.0},
+                       {"page draw, font stream / cached", "BM_PageUncached", "BM_PageCached", 2.0}});
+}

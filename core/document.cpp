@@ -1,0 +1,65 @@
+// The document held whole in memory and the three ways the viewer reads it.
+#include "core/document.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/output.h"
+#include "platform/files.h"
+#include "render/layout.h"
+
+DocumentBuffer doc;
+
+constexpr int32_t loadChunk = 4096;
+
+uint8_t* loadText(int handle) {
+    long long length = fileLength(handle);
+    if (length < 0) length = 0;
+    if (length > maxTextSize) {
+        closeHandle(handle);
+        return nullptr;
+    }
+    int32_t size = int32_t(length);
+    auto* block = static_cast<uint8_t*>(std::malloc(size_t(size) + 1));
+    if (!block) {
+        closeHandle(handle);
+        return nullptr;
+    }
+    // Each chunk is zeroed before its read, so a short read leaves NUL bytes, never garbage.
+    for (int32_t at = 0; at < size; at += loadChunk) {
+        int32_t count = size - at < loadChunk ? size - at : loadChunk;
+        std::memset(block + at, 0, size_t(count));
+        readHandle(handle, block + at, size_t(count));
+    }
+    block[size] = endByte;
+    doc.textSize = size;
+    closeHandle(handle);
+    return block;
+}
+
+void freeText() {
+    std::free(doc.textBuf);
+    doc.textBuf = nullptr;
+}
+
+// At the end byte the position stays, and the end is handled as after a glyph: a beep here,
+// then advanceGlyph beeps again and waits for a command.
+int nextByte() {
+    uint8_t c = *addOffset(doc.textBuf, doc.textPos);
+    if (c != endByte) {
+        ++doc.textPos;
+        return c;
+    }
+    beep();
+    advanceGlyph();
+    return endOfText;
+}
+
+// The end is the first 0xFF, not textSize: a 0xFF inside the file hides everything after it.
+bool atEnd() {
+    return *addOffset(doc.textBuf, doc.textPos) == endByte;
+}
+
+const uint8_t* addOffset(const uint8_t* base, int32_t count) {
+    return base + count;
+}

@@ -1,0 +1,16 @@
+// Messages and beeps on standard output.
+#include "core/output.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+
+// Through "%s", so a '%' in the text stays a '%'.
+void printString(const char* text) {
+    std::printf("%s", text);
+}
+
+void beep() {
+    std::printf("%c", 7);
+    ringBell();
+}

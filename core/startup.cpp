@@ -1,0 +1,171 @@
+// Start-up in its fixed order, the banner, the main loop and the reload of a chosen file.
+#include "core/startup.h"
+
+#include <cstdio>
+
+#include "chooser/chooser.h"
+#include "core/cli.h"
+#include "core/document.h"
+#include "core/encoding.h"
+#include "core/output.h"
+#include "core/settings.h"
+#include "pager/pageloop.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "render/font.h"
+#include "render/glyph.h"
+#include "render/layout.h"
+
+ReloadRequest reload;
+
+// The banner and configuration streams stay open until the program ends.
+struct StartupFiles {
+    FILE* fpDef;     // the banner "pelm.def"
+    FILE* fpConfig;  // the configuration file; null when none was found
+};
+
+static StartupFiles startupFiles;
+
+constexpr int bannerColor = RED;
+
+[[noreturn]] static void tooLargeToLoad(const char* file) {
+    std::fprintf(stderr, "pelm: %s: too large to load\n", file);
+    exitProgram(1);
+}
+
+// loadText and the conversion to GB2312; nullptr when the text cannot be held.
+static uint8_t* loadDocument(int handle) {
+    uint8_t* block = loadText(handle);
+    if (!block) return nullptr;
+    int32_t size = doc.textSize;
+    block = decodeDocument(block, &size);
+    if (block) doc.textSize = size;
+    return block;
+}
+
+// Read and update, so a read-only file counts as absent, as it did under DOS. Text mode is
+// readConfig's own affair.
+static FILE* openConfig(int argc, char** argv) {
+    FILE* fpConfig = argc > 2 ? std::fopen(argv[2], "r+") : nullptr;
+    if (!fpConfig) fpConfig = std::fopen("config", "r+");
+    return fpConfig;
+}
+
+static void startGraphics() {
+    if (initgraph() < 0) {
+        std::fprintf(stderr,
+                     "pelm: cannot open a window: %s; set PELM_VIDEO=headless to run without one\n",
+                     graphErrorMessage());
+        exitProgram(1);
+    }
+    setbkcolor(settings.bkColor);
+}
+
+void drawBanner(FILE* fpDef) {
+    while (!std::feof(fpDef)) {
+        int32_t offset = streamNextChar(fpDef);
+        drawGlyph(bannerGlyph(offset), bannerColor);
+        streamAdvanceGlyph(fpDef);
+    }
+}
+
+void pelmMain(int argc, char** argv) {
+    if (handleInfoOption(argc, argv)) exitProgram(0);
+    if (argc < 2) {
+        std::printf("Usage: pelm filename.filetype\n");
+        exitProgram(1);
+    }
+    const char* fileName = argv[1];
+    files.curFileName = fileName;
+    int handle = openReadOnly(fileName);
+    if (handle < 0) {
+        std::printf("Error opening %s.\n", fileName);
+        exitProgram(1);
+    }
+    startupFiles.fpConfig = openConfig(argc, argv);
+    startupFiles.fpDef = openPackageFile("pelm.def", "rb");
+    if (!startupFiles.fpDef) {
+        closeHandle(handle);
+        std::printf("pelm.def is missing, package not complete.\n");
+        exitProgram(1);
+    }
+
+    doc.textBuf = loadDocument(handle);
+    if (!doc.textBuf) tooLargeToLoad(fileName);
+    doc.textPos = 0;
+    doc.fileName = fileName;
+    // The cache always comes from the default font: the configuration is read only later.
+    if (!loadFontCache()) {
+        std::printf("Null fpz\n");
+        exitProgram(1);
+    }
+
+    nameWindow(fileName);
+    startGraphics();
+    resetCursor();
+    cursor.yLimit = uint16_t(480 - settings.glyphSize - settings.bottomMargin);
+    drawBanner(startupFiles.fpDef);
+
+    if (startupFiles.fpConfig)
+        readConfig(startupFiles.fpConfig);
+    else
+        std::printf("Warnning, no CONFIG found, default settings taken.\n");
+    setbkcolor(settings.bkColor);
+    setcolor(settings.fgColor);
+    cleardevice();
+    cursor.yLimit = uint16_t(480 - 2 * settings.glyphSize - settings.bottomMargin);
+    resetCursor();
+    resetPageTable();
+    if (!openFontStream()) {
+        closegraph();
+        std::printf("Error reading ziku file\n");
+        exitProgram(0);
+    }
+
+    runMainLoop();
+    closegraph();
+    exitProgram(1);
+}
+
+void runMainLoop() {
+    for (;;) {
+        if (atEnd() && !reload.reloadPending) return;
+        if (reload.reloadPending) reloadDocument();
+        int32_t offset = nextChar();
+        // Every complete code is drawn, the text's last one too.
+        if (lastCharEnd == CharEnd::glyph) drawGlyph(fetchGlyph(offset), settings.fgColor);
+        // A lead byte cut off by the end met the end inside nextChar already.
+        if (lastCharEnd != CharEnd::cutCode) advanceGlyph();
+    }
+}
+
+void reloadDocument() {
+    int handle = openReadOnly(reload.newFilePath.c_str());
+    if (handle < 0) {
+        beep();
+        doc.textPos = pages.pageStart[1];
+        pages.curPage = 1;
+    } else {
+        freeText();
+        doc.textBuf = loadDocument(handle);
+        if (!doc.textBuf) {
+            closegraph();
+            tooLargeToLoad(reload.newFilePath.c_str());
+        }
+        pages.maxPage = 1;
+        pages.curPage = 1;
+        doc.textPos = 0;
+        doc.fileName = reload.newFilePath;
+    }
+    resetCursor();
+    cleardevice();
+    reload.reloadPending = false;
+}
+
+void resetStartup() {
+    if (startupFiles.fpDef) std::fclose(startupFiles.fpDef);
+    if (startupFiles.fpConfig) std::fclose(startupFiles.fpConfig);
+    startupFiles = StartupFiles{};
+    reload.reloadPending = false;
+    reload.newFilePath.clear();
+}

@@ -1,0 +1,24 @@
+// What the platform's own files need of the display that runs: one table of operations for
+// each kind of display, called only at key waits and window changes, never per glyph.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct DisplayOps {
+    bool (*open)(const std::string& title, std::string& reason);  // false: reason says why
+    void (*close)();
+    void (*present)();                     // show the screen as it stands
+    int (*nextKey)();                      // one code 0-255, waiting; -1 when keys have run out
+    void (*setTitle)(const std::string& title);
+    void (*bell)();
+};
+
+extern const DisplayOps sdlDisplay;
+extern const DisplayOps headlessDisplay;
+
+// The open display; before initgraph and after closegraph, the headless one (keys only).
+const DisplayOps& activeDisplay();
+
+// The screen's look at this moment as 0xRRGGBB: the default palette, entry 0 replaced by
+// the background colour.
+void shownPalette(uint32_t palette[16]);

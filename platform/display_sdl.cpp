@@ -1,0 +1,254 @@
+// The SDL display: the screen in a window, scaled by whole factors so the pixels stay sharp,
+// and the window's events turned into keys while getch waits.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/display.h"
+#include "platform/display_sdl.h"
+#include "platform/files.h"
+#include "platform/frames.h"
+#include "platform/graphics.h"
+
+namespace {
+
+struct SdlWindow {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;  // the screen in colours, 640 x 480
+    KeyQueue keys;                   // typed, not yet read
+};
+
+SdlWindow sdl;
+
+int scaleFromEnvironment()
+{
+    const char* setting = std::getenv("PELM_SCALE");
+    int scale = setting ? std::atoi(setting) : 0;
+    return scale >= 1 ? std::min(scale, 16) : 0;
+}
+
+// The largest whole factor that fits the desktop, counted in real pixels: on a high-DPI
+// screen a window point is several pixels.
+int fittingScale(double pixelsPerPoint)
+{
+    int display = std::max(0, SDL_GetWindowDisplayIndex(sdl.window));
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 && SDL_GetDisplayBounds(display, &usable) != 0)
+        return 1;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowBordersSize(sdl.window, &top, &left, &bottom, &right);
+    double width = (usable.w - left - right) * pixelsPerPoint;
+    double height = (usable.h - top - bottom) * pixelsPerPoint;
+    return std::max(1, static_cast<int>(std::min(width / screenWidth, height / screenHeight)));
+}
+
+void sizeWindow()
+{
+    int pixelsWide = screenWidth, pixelsHigh = screenHeight;
+    SDL_GetRendererOutputSize(sdl.renderer, &pixelsWide, &pixelsHigh);
+    double pixelsPerPoint = std::max(1.0, pixelsWide / double(screenWidth));
+    int scale = scaleFromEnvironment();
+    if (scale == 0)
+        scale = fittingScale(pixelsPerPoint);
+    int width = static_cast<int>(std::ceil(screenWidth * scale / pixelsPerPoint));
+    int height = static_cast<int>(std::ceil(screenHeight * scale / pixelsPerPoint));
+    SDL_SetWindowSize(sdl.window, width, height);
+    int display = std::max(0, SDL_GetWindowDisplayIndex(sdl.window));
+    SDL_SetWindowPosition(sdl.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+}
+
+// Whole factors while the window is big enough, otherwise the best fit; centred either way.
+SDL_Rect screenPlace()
+{
+    int width = screenWidth, height = screenHeight;
+    SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
+    double fit = std::min(width / double(screenWidth), height / double(screenHeight));
+    double scale = fit >= 1 ? std::floor(fit) : fit;
+    int w = std::max(1, static_cast<int>(screenWidth * scale));
+    int h = std::max(1, static_cast<int>(screenHeight * scale));
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+void paint()
+{
+    uint32_t palette[16];
+    shownPalette(palette);
+    void* target;
+    int pitch;
+    if (SDL_LockTexture(sdl.texture, nullptr, &target, &pitch) == 0) {
+        const uint8_t* pixels = screenPixels();
+        for (int y = 0; y < screenHeight; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + y * pitch);
+            for (int x = 0; x < screenWidth; ++x)
+                row[x] = 0xFF000000u | palette[pixels[y * screenWidth + x] & 15];
+        }
+        SDL_UnlockTexture(sdl.texture);
+    }
+    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(sdl.renderer);
+    SDL_Rect place = screenPlace();
+    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &place);
+    SDL_RenderPresent(sdl.renderer);
+}
+
+bool makeTexture()
+{
+    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
+    return sdl.texture != nullptr;
+}
+
+void closeWindow()
+{
+    closeBell();
+    if (sdl.texture)
+        SDL_DestroyTexture(sdl.texture);
+    if (sdl.renderer)
+        SDL_DestroyRenderer(sdl.renderer);
+    if (sdl.window)
+        SDL_DestroyWindow(sdl.window);
+    sdl = SdlWindow{};
+    forgetPendingKeys();
+    SDL_Quit();
+}
+
+bool openWindow(const std::string& title, std::string& reason)
+{
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        reason = SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    sdl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  screenWidth, screenHeight,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (sdl.window) {
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
+        if (!sdl.renderer)
+            sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdl.renderer || !makeTexture()) {
+        reason = SDL_GetError();
+        closeWindow();
+        return false;
+    }
+    sizeWindow();
+    SDL_ShowWindow(sdl.window);
+    SDL_StartTextInput();
+    return true;
+}
+
+void toggleFullScreen()
+{
+    bool full = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    paint();
+}
+
+void quitFromWindow()
+{
+    closegraph();
+    exitProgram(1);
+}
+
+// Alt+Enter and Ctrl+F5 belong to the window; getch never sees them.
+bool windowKey(const SDL_KeyboardEvent& event)
+{
+    SDL_Keycode key = event.keysym.sym;
+    if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.keysym.mod & KMOD_ALT)) {
+        if (!event.repeat)
+            toggleFullScreen();
+        return true;
+    }
+    if (key == SDLK_F5 && (event.keysym.mod & KMOD_CTRL)) {
+        if (!event.repeat)
+            saveScreenshot();
+        return true;
+    }
+    return false;
+}
+
+// A notch down pages on as Enter does, a notch up goes back as "b" does.
+void queueWheel(const SDL_MouseWheelEvent& wheel)
+{
+    int notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
+    for (int i = 0; i < std::abs(notches); ++i)
+        sdl.keys.push_back(notches < 0 ? 13 : 'b');
+}
+
+void handleWindowEvent(const SDL_WindowEvent& event)
+{
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        quitFromWindow();
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        paint();
+        break;
+    }
+}
+
+void handleEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        quitFromWindow();
+        break;
+    case SDL_WINDOWEVENT:
+        handleWindowEvent(event.window);
+        break;
+    case SDL_KEYDOWN:
+        if (!windowKey(event.key))
+            queueKeyDown(event.key.keysym, sdl.keys);
+        break;
+    case SDL_TEXTINPUT:
+        queueText(event.text.text, sdl.keys);
+        break;
+    case SDL_MOUSEWHEEL:
+        queueWheel(event.wheel);
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        SDL_DestroyTexture(sdl.texture);
+        if (!makeTexture()) {
+            std::fprintf(stderr, "pelm: the window was lost: %s\n", SDL_GetError());
+            quitFromWindow();
+        }
+        paint();
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        paint();
+        break;
+    }
+}
+
+int nextWindowKey()
+{
+    while (sdl.keys.empty()) {
+        SDL_Event event;
+        if (SDL_WaitEvent(&event))
+            handleEvent(event);
+        else
+            SDL_Delay(10);
+    }
+    int key = sdl.keys.front();
+    sdl.keys.pop_front();
+    return key;
+}
+
+void setWindowTitle(const std::string& title)
+{
+    SDL_SetWindowTitle(sdl.window, title.c_str());
+}
+
+}  // namespace
+
+const DisplayOps sdlDisplay = {
+    openWindow, closeWindow, paint, nextWindowKey, setWindowTitle, playBell,
+};

@@ -1,0 +1,101 @@
+// The window's bell: a short tone through SDL audio. Audio opens at the first bell, and a
+// machine without sound simply stays silent.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/display_sdl.h"
+
+namespace {
+
+constexpr int toneRate = 22050;
+constexpr double toneHz = 800.0;
+constexpr double toneSeconds = 0.1;
+
+struct Bell {
+    bool tried = false;           // audio was tried once, whatever came of it
+    SDL_AudioDeviceID device = 0;  // 0: no sound
+    std::vector<int16_t> tone;     // one beep, ready to queue
+};
+
+Bell bell;
+
+bool silenced()
+{
+    const char* setting = std::getenv("PELM_BEEP");
+    return setting && std::strcmp(setting, "off") == 0;
+}
+
+void makeTone()
+{
+    int samples = static_cast<int>(toneRate * toneSeconds);
+    int fade = toneRate / 200;  // 5 ms each end, so the tone does not click
+    bell.tone.resize(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        double envelope = std::fmin(1.0, std::fmin(i, samples - 1 - i) / double(fade));
+        double wave = std::sin(2 * M_PI * toneHz * i / toneRate);
+        bell.tone[static_cast<size_t>(i)] = static_cast<int16_t>(8000 * envelope * wave);
+    }
+}
+
+// Sound libraries print their complaints about missing devices on standard error; a
+// missing device is no error for pelm, so they are kept quiet while audio opens.
+void openAudioQuietly()
+{
+    std::fflush(stderr);
+    int savedStderr = dup(2);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedStderr >= 0 && null >= 0)
+        dup2(null, 2);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{};
+        want.freq = toneRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        bell.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (!bell.device)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (savedStderr >= 0 && null >= 0)
+        dup2(savedStderr, 2);
+    if (savedStderr >= 0)
+        close(savedStderr);
+    if (null >= 0)
+        close(null);
+}
+
+}  // namespace
+
+void playBell()
+{
+    if (silenced())
+        return;
+    if (!bell.tried) {
+        bell.tried = true;
+        openAudioQuietly();
+        if (bell.device) {
+            makeTone();
+            SDL_PauseAudioDevice(bell.device, 0);
+        }
+    }
+    if (!bell.device)
+        return;
+    SDL_ClearQueuedAudio(bell.device);
+    SDL_QueueAudio(bell.device, bell.tone.data(),
+                   static_cast<Uint32>(bell.tone.size() * sizeof(int16_t)));
+}
+
+void closeBell()
+{
+    if (bell.device) {
+        SDL_CloseAudioDevice(bell.device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    bell = Bell{};
+}

@@ -1,0 +1,81 @@
+// The font file: from a GB2312 code to its glyph, the in-memory cache and the stream behind it.
+#include "render/font.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/settings.h"
+#include "platform/files.h"
+
+FontState font;
+
+static const char defaultFontPath[] = "ziku";
+static const uint8_t emptyGlyph[glyphBytes] = {};
+
+// Rows 0xA8-0xAF are not in the file, and the truncating division keeps the old program's
+// numbers for trail bytes below 0xA1, negative ones included.
+int32_t glyphOffset(int lead, int trail) {
+    uint16_t code = uint16_t((lead & 0xFF) * 256 + trail);
+    int32_t d = int32_t(code) - 0xA1A1;
+    int32_t q = d / 256;
+    d -= 162 * q;
+    if ((lead & 0xFF) >= 0xB0) d -= 752;
+    return d * 32;
+}
+
+static bool isDefaultFontPath(const char* path) {
+    return std::strcmp(path, defaultFontPath) == 0;
+}
+
+// The default font lives in the package data when the current folder has none.
+static std::string fontFilePath(const char* path) {
+    if (!isDefaultFontPath(path)) return path;
+    if (FILE* local = std::fopen(path, "rb")) {
+        std::fclose(local);
+        return path;
+    }
+    std::string dir = packageDataDir();
+    return dir.empty() ? std::string(path) : dir + "/" + path;
+}
+
+bool loadFontCache() {
+    const char* path = settings.fontPath;
+    FILE* fpz = isDefaultFontPath(path) ? openPackageFile(path, "rb") : std::fopen(path, "rb");
+    if (!fpz) return false;
+    // Chunk by chunk, so a short file leaves the rest of the cache zero.
+    constexpr int32_t chunk = 4096;
+    for (int32_t at = 0; at < fontCacheSize; at += chunk) {
+        std::memset(font.cache + at, 0, chunk);
+        std::fread(font.cache + at, 1, chunk, fpz);
+    }
+    std::fclose(fpz);
+    return true;
+}
+
+bool openFontStream() {
+    font.fontStream = ::openFontStream(fontFilePath(settings.fontPath).c_str());
+    return font.fontStream != nullptr;
+}
+
+const uint8_t* fetchGlyph(int32_t offset) {
+    if (offset < 0) return emptyGlyph;
+    if (offset <= fontCacheSize - glyphBytes) return font.cache + offset;
+    if (!font.fontStream) return emptyGlyph;
+    std::fseek(font.fontStream, offset, SEEK_SET);
+    size_t got = std::fread(font.glyphBuffer, 1, glyphBytes, font.fontStream);
+    // Past the file's end the old program showed whatever the buffer held; an empty cell here.
+    std::memset(font.glyphBuffer + got, 0, glyphBytes - got);
+    return font.glyphBuffer;
+}
+
+const uint8_t* bannerGlyph(int32_t offset) {
+    if (offset < 0 || offset > fontCacheSize - glyphBytes) return emptyGlyph;
+    return font.cache + offset;
+}
+
+void resetFont() {
+    if (font.fontStream) std::fclose(font.fontStream);
+    font.fontStream = nullptr;
+    std::memset(font.cache, 0, sizeof font.cache);
+    std::memset(font.glyphBuffer, 0, sizeof font.glyphBuffer);
+}

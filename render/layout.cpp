@@ -1,0 +1,130 @@
+// The two character decoders (document and banner) and the line layout they share.
+#include "render/layout.h"
+
+#include <cctype>
+
+#include "core/document.h"
+#include "core/output.h"
+#include "core/settings.h"
+#include "pager/pageloop.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "render/font.h"
+
+TextCursor cursor;
+CharEnd lastCharEnd;
+
+constexpr int asciiCell = 8;
+constexpr int asciiDrop = 4;  // centres the 8-pixel text in a 16-pixel line
+constexpr int tabStep = 32;
+constexpr int tabLimit = 608;
+constexpr int lineWidth = 640;
+constexpr int carriageReturn = 0x0D;
+constexpr int lineFeed = 0x0A;
+constexpr int tab = 0x09;
+
+void resetCursor() {
+    cursor.curX = settings.leftMargin;
+    cursor.curY = settings.topMargin;
+}
+
+void newLine() {
+    cursor.curX = settings.leftMargin;
+    if (cursor.curY >= cursor.yLimit)
+        pageCommandLoop();
+    else
+        cursor.curY = uint16_t(cursor.curY + settings.glyphSize + settings.lineGap);
+}
+
+static void drawAscii(int c) {
+    char oneCharText[2] = {char(c), 0};
+    // Drawing coordinates are 16-bit signed, as they always were.
+    outtextxy(int16_t(cursor.curX), int16_t(uint16_t(cursor.curY + asciiDrop)), oneCharText);
+    if (cursor.curX < uint16_t(lineWidth - asciiCell - settings.rightMargin))
+        cursor.curX = uint16_t(cursor.curX + asciiCell);
+    else
+        newLine();
+}
+
+// CR, LF and TAB move the cursor; every other control byte is dropped.
+static void controlChar(int c) {
+    if (c == lineFeed || c == carriageReturn) {
+        newLine();
+    } else if (c == tab) {
+        if (cursor.curX > tabLimit)
+            newLine();
+        else
+            cursor.curX = uint16_t(cursor.curX + tabStep);
+    }
+}
+
+int32_t nextChar() {
+    int lead = 0, trail = 0;
+    bool found = false;
+    lastCharEnd = CharEnd::textEnd;
+    while (!found && !atEnd()) {
+        int c = nextByte();
+        // CR eats the byte after it, whatever it is: CR LF is one break, CR x loses the x.
+        if (c == carriageReturn) nextByte();
+        if (c >= 0x80) {
+            lead = c;
+            trail = nextByte();  // no test of any kind: a lead swallows CR, LF and ASCII
+            found = true;
+            lastCharEnd = trail == endOfText ? CharEnd::cutCode : CharEnd::glyph;
+        } else if (c >= 0x20 && c <= 0x7E) {
+            drawAscii(c);
+        } else {
+            controlChar(c);
+        }
+    }
+    return glyphOffset(lead, trail);
+}
+
+// The banner's twin: fgetc's bytes taken as signed chars, so 0xFF and end of file are the same
+// -1, which is neither printable nor a control byte and stands for the code 0xA1A1.
+int32_t streamNextChar(FILE* fpDef) {
+    int lead = 0, trail = 0;
+    bool found = false;
+    while (!found && !std::feof(fpDef)) {
+        int c = static_cast<signed char>(std::fgetc(fpDef));
+        if (c == carriageReturn) std::fgetc(fpDef);
+        if (c < -1) {
+            lead = c;
+            trail = std::fgetc(fpDef);
+            found = true;
+        } else if (c >= 0x20 && c <= 0x7E) {
+            drawAscii(c);
+        } else if (c >= 0 && std::iscntrl(c)) {
+            controlChar(c);
+        } else {
+            lead = 0xA1;
+            trail = 0xA1;
+        }
+    }
+    return glyphOffset(lead, trail);
+}
+
+// The right limit is tested at the cell just drawn, so the last glyph of a line may reach
+// past the margin.
+static void stepPastGlyph() {
+    if (cursor.curX < uint16_t(lineWidth - settings.rightMargin - settings.glyphSize))
+        cursor.curX = uint16_t(cursor.curX + settings.glyphSize + settings.charGap);
+    else
+        newLine();
+}
+
+void advanceGlyph() {
+    stepPastGlyph();
+    if (atEnd()) {
+        beep();
+        pageCommandLoop();
+    }
+}
+
+void streamAdvanceGlyph(FILE* fpDef) {
+    stepPastGlyph();
+    if (std::feof(fpDef)) {
+        beep();
+        getch();
+    }
+}

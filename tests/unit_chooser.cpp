@@ -1,0 +1,143 @@
+// The chooser window drawn in process and read back dot for dot against the 8x8 font:
+// the folder header, its shortening, and names cut to fit their column.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "chooser/chooser.h"
+#include "core/state.h"
+#include "platform/font8x8.h"
+#include "platform/graphics.h"
+#include "platform/testhooks.h"
+
+namespace {
+
+constexpr int windowLeft = 160;
+constexpr int windowTop = 210;
+constexpr int textColor = 14;
+constexpr int fillColor = 5;
+
+struct ProgramEnded {
+    int status;
+};
+
+void throwOnExit(int status)
+{
+    throw ProgramEnded{status};
+}
+
+std::string resolved(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? buffer : "";
+}
+
+// True when the cells from (x, y) show exactly `text`: its dots in `color`, the rest fill.
+testing::AssertionResult showsText(int x, int y, const std::string& text, int color)
+{
+    const uint8_t* screen = screenPixels();
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = text[i];
+        const uint8_t* rows = font8x8[c - font8x8First];
+        for (int row = 0; row < 8; ++row)
+            for (int col = 0; col < 8; ++col) {
+                int px = x + 8 * static_cast<int>(i) + col;
+                bool dot = rows[row] & (0x80 >> col);
+                int want = dot ? color : fillColor;
+                int got = screen[(y + row) * screenWidth + px];
+                if (got != want)
+                    return testing::AssertionFailure()
+                           << "'" << text << "' byte " << i << " at " << px << "," << y + row
+                           << ": colour " << got << ", expected " << want;
+            }
+    }
+    return testing::AssertionSuccess();
+}
+
+// Each test gets a folder of its own below /tmp as the current folder, and a fresh viewer.
+class ChooserWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/pcXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        base = resolved(pattern);
+        char here[PATH_MAX];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        previous = here;
+        resetViewerState();
+        resetGraphics();
+        forceHeadless(true);
+        setExitHandler(throwOnExit);
+        ASSERT_EQ(initgraph(), 0);
+    }
+
+    void TearDown() override
+    {
+        releaseFileList();
+        closegraph();
+        setExitHandler(nullptr);
+        EXPECT_EQ(chdir(previous.c_str()), 0);
+        EXPECT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
+    }
+
+    // Makes `path` (below base) the current folder, holding the named empty files.
+    void enter(const std::string& path, std::initializer_list<std::string> names)
+    {
+        ASSERT_TRUE(path.empty() || mkdir(path.c_str(), 0700) == 0) << path;
+        ASSERT_EQ(chdir(path.empty() ? base.c_str() : path.c_str()), 0);
+        for (const std::string& name : names)
+            std::ofstream(name) << "text\n";
+    }
+
+    // Enter on the name at `highlight`, which leaves the window on the screen.
+    void chooseAt(int highlight)
+    {
+        files.selIndex = highlight;
+        useHeadlessKeys("\r");
+        files.fileCount = listDirectory();
+        EXPECT_EQ(chooseFile(), highlight);
+    }
+
+    std::string base;
+    std::string previous;
+};
+
+TEST_F(ChooserWindowTest, HeaderIsTheFolderCentredAndShortenedPastNineteenBytes)
+{
+    ASSERT_LE(base.size(), 17u) << "a /tmp that resolves this long leaves no room for the cases";
+    struct Case {
+        std::string path;
+        std::string header;
+    };
+    std::string nineteen = base + "/" + std::string(18 - base.size(), 'n');
+    std::string twenty = base + "/" + std::string(19 - base.size(), 'n');
+    std::string deep = twenty + "/a-rather-long-folder-name";
+    for (const Case& c : {Case{base, base}, Case{nineteen, nineteen},
+                          Case{twenty, "..." + twenty.substr(twenty.size() - 16)},
+                          Case{deep, "...long-folder-name"}}) {
+        SCOPED_TRACE(c.path);
+        enter(c.path == base ? "" : c.path, {"doc"});
+        chooseAt(0);
+        int x = windowLeft + 155 - 5 * static_cast<int>(c.header.size());
+        EXPECT_TRUE(showsText(x, windowTop + 7, c.header, textColor));
+    }
+}
+
+TEST_F(ChooserWindowTest, LongNamesEndInTildeAtTheirEighteenthByte)
+{
+    enter("", {"abcdefghijklmnopqr", "abcdefghijklmnopqrs", "b"});
+    chooseAt(2);
+    EXPECT_TRUE(showsText(windowLeft + 20, windowTop + 30, "abcdefghijklmnopqr", textColor));
+    EXPECT_TRUE(showsText(windowLeft + 20, windowTop + 40, "abcdefghijklmnopq~", textColor));
+    EXPECT_TRUE(showsText(windowLeft + 20 + 18 * 8, windowTop + 40, "   ", textColor));
+    EXPECT_STREQ(files.fileList[1], "abcdefghijklmnopqrs");
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The platform's file services and headless keys, in process: folder listing, long paths,
+// package files, the in-memory font stream, whole reads, and getch's end of keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/testhooks.h"
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+// A temporary folder that is the current folder while the test runs.
+class PlatformFolder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/pelm-unit-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        previous = here;
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(previous.c_str()), 0);
+        std::system(("rm -rf '" + folder + "'").c_str());
+    }
+    std::string folder, previous;
+};
+
+TEST_F(PlatformFolder, ListsRegularFilesInByteOrder)
+{
+    for (const char* name : {"b", "a", "A", "\xB0\xA1.txt", ".hidden", "-dash"})
+        writeFile(name, "x");
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    ASSERT_EQ(symlink("b", "link-to-file"), 0);
+    ASSERT_EQ(symlink("folder", "link-to-folder"), 0);
+    ASSERT_EQ(symlink("nothing", "link-to-nothing"), 0);
+    ASSERT_EQ(mkfifo("fifo", 0644), 0);
+
+    std::vector<std::string> expected = {"-dash", "A", "a", "b", "link-to-file", "\xB0\xA1.txt"};
+    EXPECT_EQ(listFolder(100), expected);
+}
+
+TEST_F(PlatformFolder, SortsBeforeTakingTheFirstNames)
+{
+    std::vector<std::string> expected;
+    for (int i = 119; i >= 0; --i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d", i);
+        writeFile(name, "");
+    }
+    for (int i = 0; i < 100; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d", i);
+        expected.push_back(name);
+    }
+    EXPECT_EQ(listFolder(100), expected);
+}
+
+TEST_F(PlatformFolder, CurrentFolderOfAnyLength)
+{
+    std::string deep = folder;
+    for (int i = 0; i < 12; ++i) {
+        std::string part = std::string(40, char('a' + i));
+        ASSERT_EQ(mkdir(part.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(part.c_str()), 0);
+        deep += "/" + part;
+    }
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(".", resolved), nullptr);
+    EXPECT_GT(currentFolder().size(), 480u);
+    EXPECT_EQ(currentFolder(), resolved);
+}
+
+TEST_F(PlatformFolder, PackageFilesHereFirstThenPelmHome)
+{
+    ASSERT_EQ(mkdir("home", 0755), 0);
+    writeFile("home/pelm.def", "from home");
+    setenv("PELM_HOME", (folder + "/home").c_str(), 1);
+    auto readAll = [](FILE* file) {
+        std::string text(64, '\0');
+        text.resize(file ? std::fread(text.data(), 1, text.size(), file) : 0);
+        if (file)
+            std::fclose(file);
+        return text;
+    };
+    EXPECT_EQ(readAll(openPackageFile("pelm.def", "rb")), "from home");
+    writeFile("pelm.def", "from here");
+    EXPECT_EQ(readAll(openPackageFile("pelm.def", "rb")), "from here");
+    EXPECT_EQ(openPackageFile("no-such-file", "rb"), nullptr);
+    unsetenv("PELM_HOME");
+}
+
+TEST(PlatformPackageDir, BesideTheBinaryWithoutPelmHome)
+{
+    unsetenv("PELM_HOME");
+    // The test binary sits in <build>/tests, so ../share/pelm is the build's package data.
+    struct stat found, built;
+    ASSERT_EQ(stat(packageDataDir().c_str(), &found), 0) << packageDataDir();
+    ASSERT_EQ(stat(PELM_SHARE_DIR, &built), 0);
+    EXPECT_EQ(found.st_ino, built.st_ino);
+    EXPECT_EQ(found.st_dev, built.st_dev);
+}
+
+// The font stream serves reads from memory; it must still act as a file does at its ends.
+TEST_F(PlatformFolder, FontStreamActsAsTheFile)
+{
+    std::string bytes(1000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + 3);
+    writeFile("font", bytes);
+    FILE* stream = openFontStream("font");
+    ASSERT_NE(stream, nullptr);
+
+    struct Read {
+        long offset;
+        size_t expected;
+    };
+    for (Read r : {Read{0, 32}, Read{960, 32}, Read{990, 10}, Read{1000, 0}, Read{5000, 0},
+                   Read{100, 32}}) {
+        SCOPED_TRACE("offset " + std::to_string(r.offset));
+        EXPECT_EQ(std::fseek(stream, r.offset, SEEK_SET), 0);
+        char glyph[32] = {};
+        ASSERT_EQ(std::fread(glyph, 1, sizeof glyph, stream), r.expected);
+        EXPECT_EQ(std::string(glyph, r.expected), bytes.substr(std::min<size_t>(r.offset, 1000), r.expected));
+    }
+    EXPECT_NE(std::fseek(stream, -1, SEEK_SET), 0);
+    std::fclose(stream);
+
+    writeFile("empty", "");
+    FILE* empty = openFontStream("empty");
+    ASSERT_NE(empty, nullptr);
+    char byte;
+    EXPECT_EQ(std::fread(&byte, 1, 1, empty), 0u);
+    std::fclose(empty);
+    EXPECT_EQ(openFontStream("no-such-font"), nullptr);
+}
+
+TEST(PlatformHandles, ReadHandleWaitsForEveryPiece)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        for (const char* piece : {"abc", "defg", "h"}) {
+            EXPECT_EQ(write(ends[1], piece, std::strlen(piece)), ssize_t(std::strlen(piece)));
+            usleep(20000);
+        }
+        close(ends[1]);
+    });
+    char buffer[16] = {};
+    EXPECT_EQ(readHandle(ends[0], buffer, 6), 6);
+    EXPECT_EQ(std::string(buffer, 6), "abcdef");
+    EXPECT_EQ(readHandle(ends[0], buffer, sizeof buffer), 2) << "stops at the end";
+    writer.join();
+    close(ends[0]);
+}
+
+struct ExitCalled {
+    int status;
+};
+
+[[noreturn]] void throwStatus(int status)
+{
+    throw ExitCalled{status};
+}
+
+TEST(PlatformKeys, EveryByteIsOneKeyThenStatusThree)
+{
+    setExitHandler(throwStatus);
+    useHeadlessKeys(std::string("a\0H\xff\x03\r", 6));
+    for (int expected : {int('a'), 0, int('H'), 255, 3, 13})
+        EXPECT_EQ(getch(), expected);
+    testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+        getch();
+    } catch (const ExitCalled& exit) {
+        status = exit.status;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "pelm: out of keys\n");
+    EXPECT_EQ(status, 3);
+    setExitHandler(nullptr);
+}
+
+}  // namespace

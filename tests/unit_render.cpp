@@ -1,0 +1,221 @@
+// The glyph lookup rule, the font cache and stream, and the planar glyph image.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "core/settings.h"
+#include "core/state.h"
+#include "platform/graphics.h"
+#include "render/font.h"
+#include "render/glyph.h"
+#include "render/layout.h"
+
+namespace {
+
+struct OffsetCase {
+    int lead, trail;
+    int32_t offset;
+};
+
+const OffsetCase offsetCases[] = {
+    {0xA1, 0xA1, 0},
+    {0xA7, 0xFE, 657 * 32},
+    {0xB0, 0xA1, 658 * 32},
+    {0xA8, 0xA1, 658 * 32},      // rows 0xA8-0xAF fall on the rows eight higher
+    {0xD8, 0xDE, 143328},        // last glyph of the cache
+    {0xD8, 0xDF, 143360},        // first glyph read from the stream
+    {0xF7, 0xFE, 7425 * 32},
+    {0xFE, 0xFE, 8083 * 32},
+    {0xB0, 0xFF, 752 * 32},      // trail 0xFF: first cell of the next row
+    {0xB1, 0xA1, 752 * 32},
+    {0xB0, 0x40, 23136},         // trail below 0xA1 after a lead of 0xA2 or more
+    {0xFE, 0xA0, 8151 * 32},     // the largest glyph number
+    {0xB0, -1, 21056},           // banner ending after a lead byte: code 0xAFFF
+    {-0x50, 0xA1, 658 * 32},     // a sign-extended banner lead counts by its low 8 bits
+    {0xA1, 0x40, -3104},
+    {0xA0, 0xFF, -5184},
+    {0x80, 0x41, -102336},
+    {0x00, 0x00, -489440},
+};
+
+TEST(RenderGlyphOffset, EdgeCodes) {
+    for (const OffsetCase& c : offsetCases)
+        EXPECT_EQ(glyphOffset(c.lead, c.trail), c.offset)
+            << std::hex << "lead 0x" << c.lead << " trail 0x" << c.trail;
+}
+
+TEST(RenderGlyphOffset, ValidCodesFollowRowsOf94) {
+    for (int lead = 0xA1; lead <= 0xFE; ++lead)
+        for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+            int32_t glyph = (lead - 0xA1) * 94 + (trail - 0xA1) - (lead >= 0xB0 ? 752 : 0);
+            ASSERT_EQ(glyphOffset(lead, trail), glyph * 32) << std::hex << lead << trail;
+        }
+}
+
+// A scratch file that goes away with the test.
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes) {
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("pelm-render-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
+                    .string();
+        std::ofstream(path_, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    ~TempFile() { std::filesystem::remove(path_); }
+    const char* path() const { return path_.c_str(); }
+
+private:
+    static inline int counter = 0;
+    std::string path_;
+};
+
+// Record n of a scratch font: every byte names the record and its place in it.
+std::string patternFont(int records) {
+    std::string bytes;
+    for (int n = 0; n < records; ++n)
+        for (int i = 0; i < glyphBytes; ++i) bytes += char((n * 7 + i) & 0xFF);
+    return bytes;
+}
+
+std::string patternRecord(int n) {
+    return patternFont(n + 1).substr(size_t(n) * glyphBytes);
+}
+
+class RenderFont : public ::testing::Test {
+protected:
+    void SetUp() override { resetViewerState(); }
+    void TearDown() override { resetViewerState(); }
+};
+
+TEST_F(RenderFont, CacheHoldsTheFirstBytesAndZeroBeyondAShortFile) {
+    TempFile full(patternFont(fontCacheSize / glyphBytes + 10));
+    settings.fontPath = full.path();
+    ASSERT_TRUE(loadFontCache());
+    std::string expected = patternFont(fontCacheSize / glyphBytes);
+    EXPECT_EQ(std::memcmp(font.cache, expected.data(), fontCacheSize), 0);
+
+    TempFile shortFont(patternFont(5000 / glyphBytes) + "xyz");
+    settings.fontPath = shortFont.path();
+    ASSERT_TRUE(loadFontCache());
+    EXPECT_EQ(std::memcmp(font.cache + 4992, "xyz", 3), 0);
+    for (int32_t i = 4995; i < fontCacheSize; ++i) ASSERT_EQ(font.cache[i], 0) << i;
+}
+
+TEST_F(RenderFont, MissingFontFileIsReported) {
+    settings.fontPath = "/nonexistent/pelm/font";
+    EXPECT_FALSE(loadFontCache());
+}
+
+TEST_F(RenderFont, FetchTakesTheCacheUpTo0xD8DEAndTheStreamFrom0xD8DF) {
+    // The stream's copy of the cached records differs from the cache, so the source shows.
+    std::memset(font.cache, 0x5A, sizeof font.cache);
+    TempFile stream(patternFont(4482));
+    font.fontStream = std::fopen(stream.path(), "rb");
+    ASSERT_NE(font.fontStream, nullptr);
+
+    const uint8_t* cached = fetchGlyph(glyphOffset(0xD8, 0xDE));
+    EXPECT_EQ(cached, font.cache + 143328);
+
+    const uint8_t* read = fetchGlyph(glyphOffset(0xD8, 0xDF));
+    EXPECT_EQ(read, font.glyphBuffer);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read), glyphBytes), patternRecord(4480));
+    read = fetchGlyph(4481 * glyphBytes);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read), glyphBytes), patternRecord(4481));
+}
+
+TEST_F(RenderFont, GlyphsBeforeOrPastTheFileAreEmpty) {
+    std::memset(font.cache, 0x5A, sizeof font.cache);
+    // The file ends half-way into record 4481.
+    TempFile stream(patternFont(4481) + patternRecord(4481).substr(0, 16));
+    font.fontStream = std::fopen(stream.path(), "rb");
+    ASSERT_NE(font.fontStream, nullptr);
+    const std::string empty(glyphBytes, '\0');
+    auto bytes = [](const uint8_t* glyph) {
+        return std::string(reinterpret_cast<const char*>(glyph), glyphBytes);
+    };
+
+    EXPECT_EQ(bytes(fetchGlyph(glyphOffset(0xA1, 0x40))), empty);
+    EXPECT_EQ(bytes(fetchGlyph(glyphOffset(0x00, 0x00))), empty);
+
+    fetchGlyph(4480 * glyphBytes);  // leaves a full record in the buffer
+    EXPECT_EQ(bytes(fetchGlyph(4481 * glyphBytes)),
+              patternRecord(4481).substr(0, 16) + std::string(16, '\0'));
+    EXPECT_EQ(bytes(fetchGlyph(glyphOffset(0xFE, 0xFE))), empty);
+}
+
+TEST_F(RenderFont, BannerGlyphsComeFromTheCacheOnly) {
+    std::memset(font.cache, 0x5A, sizeof font.cache);
+    const std::string empty(glyphBytes, '\0');
+    auto bytes = [](const uint8_t* glyph) {
+        return std::string(reinterpret_cast<const char*>(glyph), glyphBytes);
+    };
+    EXPECT_EQ(bannerGlyph(0), font.cache);
+    EXPECT_EQ(bannerGlyph(143328), font.cache + 143328);
+    EXPECT_EQ(bytes(bannerGlyph(143360)), empty);
+    EXPECT_EQ(bytes(bannerGlyph(glyphOffset(0xFE, 0xFE))), empty);
+    EXPECT_EQ(bytes(bannerGlyph(-489440)), empty);
+}
+
+class RenderDrawGlyph : public ::testing::Test {
+protected:
+    void SetUp() override { resetViewerState(); }
+    void TearDown() override { resetViewerState(); }
+};
+
+// Rows of different shapes so that a swapped byte or row shows.
+uint8_t testBitmap[glyphBytes];
+
+bool bitSet(int x, int y) {
+    return testBitmap[2 * y + x / 8] & (0x80 >> (x % 8));
+}
+
+struct ColourCase {
+    int color;
+    int shownAs;
+};
+
+const ColourCase colourCases[] = {
+    {1, 1},  {2, 2},   {3, 3},   {4, 4},   {5, 5},    {6, 6},   {7, 7},   {8, 8},
+    {9, 9},  {10, 10}, {11, 11}, {12, 12}, {13, 13},  {14, 14}, {15, 15},
+    {0, 8},  {-1, 8},  {16, 8},  {255, 8}, {65535, 8},  // outside the table: bit 3 only
+};
+
+TEST_F(RenderDrawGlyph, DotsTakeTheColourAndTheRestOfTheCellIsCleared) {
+    for (int i = 0; i < glyphBytes; ++i) testBitmap[i] = uint8_t(0x81 ^ (i * 37));
+    const int x0 = 100, y0 = 50;
+    for (const ColourCase& c : colourCases) {
+        resetGraphics();
+        // Something under and around the cell: the cell is replaced, the rest stays.
+        for (int y = y0 - 1; y <= y0 + 16; ++y)
+            for (int x = x0 - 1; x <= x0 + 16; ++x) putpixel(x, y, 6);
+        cursor.curX = x0;
+        cursor.curY = y0;
+        drawGlyph(testBitmap, c.color);
+        const uint8_t* screen = screenPixels();
+        for (int y = y0 - 1; y <= y0 + 16; ++y)
+            for (int x = x0 - 1; x <= x0 + 16; ++x) {
+                bool inCell = x >= x0 && x < x0 + 16 && y >= y0 && y < y0 + 16;
+                int expected = !inCell ? 6 : bitSet(x - x0, y - y0) ? c.shownAs : 0;
+                ASSERT_EQ(screen[y * screenWidth + x], expected)
+                    << "colour " << c.color << " at " << x << "," << y;
+            }
+        EXPECT_EQ(cursor.curX, x0);  // drawing never moves the cursor
+        EXPECT_EQ(cursor.curY, y0);
+    }
+}
+
+TEST_F(RenderDrawGlyph, CursorPastTheSignedRangeLandsLeftOfTheScreen) {
+    std::memset(testBitmap, 0xFF, sizeof testBitmap);
+    cursor.curX = 65530;  // x = -6 as the 16-bit signed drawing coordinate
+    cursor.curY = 0;
+    drawGlyph(testBitmap, 4);
+    const uint8_t* screen = screenPixels();
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(screen[x], x < 10 ? 4 : 0) << x;
+}
+
+}  // namespace
