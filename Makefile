@@ -40,5 +40,10 @@ bench:
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	bench/run-all $(BENCH_BUILD)
 
+# A Debian package of pelm, built with CPack into $(BUILD)/.
+.PHONY: deb
+deb: build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -3,6 +3,8 @@
 #include "chooser/chooser.h"
 
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "core/output.h"
@@ -43,7 +45,7 @@ enum Key {
 
 struct ChooserWindow {
     viewporttype savedViewport;  // the caller's, put back on closing
-    void* savedImage;            // the page beneath the window
+    std::unique_ptr<uint8_t[]> savedImage;  // the page beneath; freed however the run ends
     int highlight;               // -1 while no name is highlighted
     // A name's own first byte once "*" covers it, so a second "d" removes the same entry
     // and never a file that happens to be called "*...". 0 while the name is unmarked.
@@ -112,10 +114,11 @@ void findCurrentFile()
 bool saveBeneath(ChooserWindow& window)
 {
     getviewsettings(&window.savedViewport);
-    window.savedImage = std::malloc(imagesize(windowLeft, windowTop, windowRight, windowBottom));
+    window.savedImage.reset(
+        new (std::nothrow) uint8_t[imagesize(windowLeft, windowTop, windowRight, windowBottom)]);
     if (!window.savedImage)
         return false;
-    getimage(windowLeft, windowTop, windowRight, windowBottom, window.savedImage);
+    getimage(windowLeft, windowTop, windowRight, windowBottom, window.savedImage.get());
     return true;
 }
 
@@ -203,7 +206,7 @@ void applyKey(ChooserWindow& window, int key)
 int closeChosen(ChooserWindow& window)
 {
     setcolor(settings.fgColor);
-    std::free(window.savedImage);
+    window.savedImage.reset();
     const viewporttype& saved = window.savedViewport;
     setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);
     files.selIndex = window.highlight;
@@ -214,10 +217,10 @@ int closeCancelled(ChooserWindow& window)
 {
     setcolor(settings.fgColor);
     clearviewport();
-    putimage(0, 0, window.savedImage, COPY_PUT);
+    putimage(0, 0, window.savedImage.get(), COPY_PUT);
     const viewporttype& saved = window.savedViewport;
     setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);
-    std::free(window.savedImage);
+    window.savedImage.reset();
     return -1;
 }
 

@@ -1,4 +1,54 @@
-// Placeholder until --help and --version land.
+// --help and --version, taken only when they are the sole argument: with anything else on
+// the command line they are file names like any other.
 #include "core/cli.h"
 
-bool handleInfoOption(int, char**) { return false; }
+#include <cstdio>
+#include <cstring>
+
+#ifndef PELM_VERSION
+#define PELM_VERSION "unknown"
+#endif
+
+static const char helpText[] =
+    "Usage: pelm [--help | --version] filename [config]\n"
+    "Shows a Chinese text file page by page on a 640x480 screen, in 16x16 glyphs.\n"
+    "The text is GB2312; UTF-8, GBK and GB18030 files are converted when loaded.\n"
+    "config names the settings file; without it pelm reads ./config.\n"
+    "\n"
+    "Keys:\n"
+    "  RET         forward (a digit first gives a count: 3 RET, 3 b)\n"
+    "  b           backward\n"
+    "  t           first page\n"
+    "  e           the last page seen so far\n"
+    "  c           change background color\n"
+    "  cntr-c      change foreground color\n"
+    "  l, cntr-l   enlarge, shrink left margin\n"
+    "  r, cntr-r   enlarge, shrink right margin\n"
+    "  h, cntr-h   enlarge, shrink line distance\n"
+    "  z, cntr-z   enlarge, shrink character distance\n"
+    "  v           choose another file of this folder: arrows or H P M K move,\n"
+    "              d deletes the highlighted file, RET opens it, ESC goes back\n"
+    "  ?           help window\n"
+    "  ESC         quit\n"
+    "\n"
+    "Environment:\n"
+    "  PELM_VIDEO     sdl (a window, the default) or headless\n"
+    "  PELM_KEYS      headless: file whose bytes are the keys (else standard input)\n"
+    "  PELM_FRAMES    folder to write each screen to as 000001.png, 000002.png, ...\n"
+    "  PELM_SCALE     window scale factor\n"
+    "  PELM_HOME      folder of the package data (ziku, pelm.def)\n"
+    "  PELM_BEEP      off: no tone in the window\n"
+    "  PELM_ENCODING  auto (the default), gb2312, utf-8, gbk or gb18030\n";
+
+bool handleInfoOption(int argc, char** argv) {
+    if (argc != 2) return false;
+    if (!std::strcmp(argv[1], "--help")) {
+        std::fputs(helpText, stdout);
+        return true;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::printf("pelm %s\n", PELM_VERSION);
+        return true;
+    }
+    return false;
+}

@@ -16,7 +16,8 @@
 
 namespace {
 
-enum class Encoding { gb2312, utf8, gbk, gb18030, detect };
+// validUtf8: UTF-8 already scanned and found valid, so its conversion need not check it.
+enum class Encoding { gb2312, utf8, validUtf8, gbk, gb18030, detect };
 
 constexpr uint16_t missingCode = 0xA1F5;  // "□", for what GB2312 cannot say
 constexpr int pairLeads = 0xFE - 0x81 + 1;   // GBK lead bytes 0x81..0xFE
@@ -263,6 +264,38 @@ bool convertUtf8Run(Conversion& c, const uint8_t* stop) {
     return !blocked;
 }
 
+// The trusting twin of convertUtf8Run, for text already found valid: every lead byte is
+// followed by its continuation bytes.
+void convertValidUtf8Run(Conversion& c, const uint8_t* stop) {
+    const uint8_t* in = c.in;
+    const uint8_t* end = c.end;
+    uint8_t* out = c.out;
+    uint64_t word;
+    while (in < stop) {
+        uint8_t lead = *in;
+        if (lead < 0x80) {
+            if (eightAscii(in, end, &word)) {
+                std::memcpy(out, &word, 8);
+                in += 8;
+                out += 8;
+            } else {
+                *out++ = *in++;
+            }
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            putCode(out, gbCodeFor((lead & 0x0Fu) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu)));
+            in += 3;
+        } else if (lead < 0xE0) {
+            putCode(out, gbCodeFor((lead & 0x1Fu) << 6 | (in[1] & 0x3Fu)));
+            in += 2;
+        } else {
+            putCode(out, missingCode);  // beyond U+FFFF: nothing there is in GB2312
+            in += 4;
+        }
+    }
+    c.in = in;
+    c.out = out;
+}
+
 // A GB18030 four-byte character: rare, and never a GB2312 one, so iconv reads it directly.
 uint16_t gb18030FourByteCode(Conversion& c, const uint8_t* p) {
     if (!c.fourByte) c.fourByte = iconv_open("UTF-32LE", "GB18030");
@@ -325,7 +358,11 @@ bool convertPairRun(Conversion& c, const uint8_t* stop) {
 }
 
 bool convertRun(Conversion& c, const uint8_t* stop) {
-    return c.encoding == Encoding::utf8 ? convertUtf8Run(c, stop) : convertPairRun(c, stop);
+    switch (c.encoding) {
+    case Encoding::validUtf8: convertValidUtf8Run(c, stop); return true;
+    case Encoding::utf8: return convertUtf8Run(c, stop);
+    default: return convertPairRun(c, stop);
+    }
 }
 
 // Room for the next `inputBytes` of input: no input byte gives more than two output bytes.
@@ -367,7 +404,8 @@ uint8_t* convertIntoNewBlock(Conversion& c, uint8_t* text, int64_t* used) {
 }
 
 int byteOrderMarkLength(Encoding encoding, const uint8_t* p, int64_t size) {
-    if (encoding == Encoding::utf8 && size >= 3 && !std::memcmp(p, "\xEF\xBB\xBF", 3)) return 3;
+    bool utf8 = encoding == Encoding::utf8 || encoding == Encoding::validUtf8;
+    if (utf8 && size >= 3 && !std::memcmp(p, "\xEF\xBB\xBF", 3)) return 3;
     if (encoding == Encoding::gb18030 && size >= 4 && !std::memcmp(p, "\x84\x31\x95\x33", 4)) return 4;
     return 0;
 }
@@ -394,11 +432,34 @@ uint8_t* convertText(Encoding encoding, uint8_t* text, int32_t* size) {
 
 bool prepareTables(Encoding encoding) {
     switch (encoding) {
-    case Encoding::utf8: return prepareUnicodeTable();
+    case Encoding::utf8:
+    case Encoding::validUtf8: return prepareUnicodeTable();
     case Encoding::gbk: return preparePairTable(&tables.gbk, "GBK");
     case Encoding::gb18030: return preparePairTable(&tables.gb18030, "GB18030");
     default: return false;
     }
+}
+
+// Every byte from 0x80 up stands in a pair of 0xA1-0xFE bytes, as in GB2312 text.
+bool isWellFormedGb2312(const uint8_t* p, int64_t size) {
+    const uint8_t* end = p + size;
+    uint64_t word;
+    while (p < end) {
+        if (*p < 0x80) {
+            p += eightAscii(p, end, &word) ? 8 : 1;
+            continue;
+        }
+        if (end - p < 2 || p[0] < 0xA1 || p[0] == 0xFF || p[1] < 0xA1 || p[1] == 0xFF)
+            return false;
+        p += 2;
+    }
+    return true;
+}
+
+// A short GB2312 text can be valid UTF-8 too (D2 BB is both); it stays GB2312, so no
+// GB2312 document is ever shown differently.
+bool looksLikeUtf8(const uint8_t* p, int64_t size) {
+    return isMultibyteUtf8(p, size) && !isWellFormedGb2312(p, size);
 }
 
 }  // namespace
@@ -406,7 +467,7 @@ bool prepareTables(Encoding encoding) {
 uint8_t* decodeDocument(uint8_t* block, int32_t* size) {
     Encoding encoding = encodingFromEnvironment();
     if (encoding == Encoding::detect)
-        encoding = isMultibyteUtf8(block, *size) ? Encoding::utf8 : Encoding::gb2312;
+        encoding = looksLikeUtf8(block, *size) ? Encoding::validUtf8 : Encoding::gb2312;
     if (encoding == Encoding::gb2312 || !prepareTables(encoding)) return block;
     return convertText(encoding, block, size);
 }

@@ -69,62 +69,91 @@ void drawBanner(FILE* fpDef) {
     }
 }
 
-void pelmMain(int argc, char** argv) {
-    if (handleInfoOption(argc, argv)) exitProgram(0);
+// The arguments and the text file's handle.
+static int openDocumentFile(int argc, char** argv) {
     if (argc < 2) {
         std::printf("Usage: pelm filename.filetype\n");
         exitProgram(1);
     }
-    const char* fileName = argv[1];
-    files.curFileName = fileName;
-    int handle = openReadOnly(fileName);
+    files.curFileName = argv[1];
+    int handle = openReadOnly(argv[1]);
     if (handle < 0) {
-        std::printf("Error opening %s.\n", fileName);
+        std::printf("Error opening %s.\n", argv[1]);
         exitProgram(1);
     }
-    startupFiles.fpConfig = openConfig(argc, argv);
+    return handle;
+}
+
+static void openBanner(int documentHandle) {
     startupFiles.fpDef = openPackageFile("pelm.def", "rb");
     if (!startupFiles.fpDef) {
-        closeHandle(handle);
+        closeHandle(documentHandle);
         std::printf("pelm.def is missing, package not complete.\n");
         exitProgram(1);
     }
+}
 
+static void loadFirstDocument(int handle, const char* fileName) {
     doc.textBuf = loadDocument(handle);
     if (!doc.textBuf) tooLargeToLoad(fileName);
     doc.textPos = 0;
     doc.fileName = fileName;
-    // The cache always comes from the default font: the configuration is read only later.
+}
+
+// The cache always comes from the default font: the configuration is read only later.
+static void fillFontCache() {
     if (!loadFontCache()) {
         std::printf("Null fpz\n");
         exitProgram(1);
     }
+}
 
-    nameWindow(fileName);
-    startGraphics();
-    resetCursor();
-    cursor.yLimit = uint16_t(480 - settings.glyphSize - settings.bottomMargin);
-    drawBanner(startupFiles.fpDef);
-
+static void applyConfig() {
     if (startupFiles.fpConfig)
         readConfig(startupFiles.fpConfig);
     else
         std::printf("Warnning, no CONFIG found, default settings taken.\n");
+}
+
+static void setUpDocumentScreen() {
     setbkcolor(settings.bkColor);
     setcolor(settings.fgColor);
     cleardevice();
     cursor.yLimit = uint16_t(480 - 2 * settings.glyphSize - settings.bottomMargin);
     resetCursor();
     resetPageTable();
+}
+
+// The old program left with status 0 here, unlike everywhere else.
+static void openGlyphStream() {
     if (!openFontStream()) {
         closegraph();
         std::printf("Error reading ziku file\n");
         exitProgram(0);
     }
+}
 
+void pelmMain(int argc, char** argv) {
+    if (handleInfoOption(argc, argv)) exitProgram(0);
+    int handle = openDocumentFile(argc, argv);
+    startupFiles.fpConfig = openConfig(argc, argv);
+    openBanner(handle);
+    loadFirstDocument(handle, argv[1]);
+    fillFontCache();
+
+    nameWindow(argv[1]);
+    startGraphics();
+    resetCursor();
+    // One glyph height here, two for the document.
+    cursor.yLimit = uint16_t(480 - settings.glyphSize - settings.bottomMargin);
+    drawBanner(startupFiles.fpDef);
+
+    applyConfig();
+    setUpDocumentScreen();
+    openGlyphStream();
     runMainLoop();
     closegraph();
-    exitProgram(1);
+    exitProgram(1);  // a normal end has always been status 1
 }
 
 void runMainLoop() {

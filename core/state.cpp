@@ -32,7 +32,7 @@ void resetViewerState() {
     resetCursor();
     lastCharEnd = CharEnd::textEnd;
     resetFont();
-    resetPageTable();
+    clearPageTable();
     repeatCount = 1;
     resetFileTable();
     resetStartup();

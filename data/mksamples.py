@@ -23,8 +23,9 @@ TITLE = """
 　　　　　　　　　　　　河边小城记
 　　　　　　　　　　　（pelm 示例文本）
 
-This is the sample text that comes with pelm. It was written for pelm and may be
-copied freely. Press Enter for the next page, b to go back, ? for help, Esc to quit.
+This is the sample text that comes with pelm. It was written for pelm and
+may be copied freely. Press Enter for the next page, b to go back, ? for
+help, Esc to quit.
 
 　　本文是 pelm 自带的示例文本，写的是一座虚构的小城。城里的人、街道和河流都是编出来的，如有相似，纯属巧合。文中有中文、英文字母、数字、制表符，也有用 CR LF 结尾的行，正好用来看看阅读器怎样排版。
 
@@ -230,6 +231,71 @@ THEMES = {
     ],
 }
 
+# Sentences made from parts, so that the long sample does not repeat itself too often.
+PARTS = {
+    "who": ["周先生", "站长", "外婆", "修鞋的老师傅", "卖豆腐的阿姨", "语文老师", "邮递员", "船夫",
+            "说书人", "排字的师傅", "茶馆的伙计", "守夜的老人", "隔壁的小孩", "我的同学小林",
+            "卖花的姑娘", "砍柴的人"],
+    "place": ["桥头", "老街上", "茶馆里", "车站", "山上", "菜市场", "河边", "旧书店", "邮局门口",
+              "学校门口", "石拱桥上", "土地庙前", "印刷厂门口", "外婆的院子里", "站台上"],
+    "time": ["清早", "上午", "中午", "午后", "傍晚", "黄昏", "天黑以后", "半夜", "天快亮的时候",
+             "星期天", "那年秋天", "第二天一早", "过了几天"],
+    "act": ["晒太阳", "慢慢地扫地", "数着来往的船", "整理一堆旧报纸", "修一把旧伞", "和人下棋",
+            "低头看书", "给花浇水", "望着河水发呆", "收拾摊子", "等一个迟到的朋友", "剥着豆子",
+            "哼着一支老歌"],
+    "together": ["沿着河走了一段路", "坐在石阶上看船", "在茶馆里喝茶", "去山上看枫叶",
+                 "在书店里翻旧书", "在站台上等车", "在屋檐下躲雨"],
+    "see": ["几只麻雀落在电线上", "一条小船慢慢地靠了岸", "有人在窗口晾衣服",
+            "一个孩子追着一只纸风筝", "远处的山上起了雾", "路灯一盏一盏地亮起来",
+            "卖菜的担子从桥上过去", "一只猫在墙头上睡觉", "雨水顺着屋檐往下滴",
+            "几片落叶在水面上打转"],
+    "weather": ["下着小雨", "天很晴", "风很大", "起了大雾", "特别冷", "闷热得很", "阴了一整天",
+                "刚下过雪"],
+    "more": ["多", "少", "安静", "热闹"],
+    "feel": ["日子过得很慢", "这座城比我想的还要小", "有些事情是不会变的", "自己好像从来没有离开过",
+             "时间过得真快", "心里很安静"],
+    "saying": ["这条河比城里的任何人都老", "书要慢慢地读", "好茶要等它自己凉下来",
+               "火车晚点是常有的事", "雨下够了自然会停", "城小有城小的好处", "记性好的人最怕搬家",
+               "字写得慢一点不要紧", "人走得再远，也会记得回家的路"],
+    "past": ["是一片稻田", "有一座戏台", "开过一家染坊", "是一个码头", "每天都有集市",
+             "住着一位很有名的医生"],
+    "oldthing": ["桥头的路灯", "邮局门口的邮筒", "车站的铁轨", "茶馆的竹椅", "土地庙前的老樟树",
+                 "书店的木门", "理发店的转灯", "外婆家的窗台", "河边的石阶"],
+    "question": ["为什么总是起得这么早", "河水要流到哪里去", "山那边是什么地方", "这本书是谁的",
+                 "明天会不会下雨", "从前的城是什么样子"],
+    "quiet": ["只听得见水声", "连风都是轻轻的", "到处都是说话的声音", "一个人也没有",
+              "远远地传来几声狗叫", "飘着一股桂花的香味"],
+    "memory": ["那天下午的阳光", "外婆灶台上的那口大锅", "周先生那盏绿色的台灯", "站台上挥手的人",
+               "桥下那片浅浅的水", "那一碗凉了的茶", "雨夜里的火车声"],
+}
+
+TEMPLATES = [
+    "{time}，{who}在{place}{act}。",
+    "{who}说，{saying}。",
+    "我在{place}站了一会儿，看见{see}。",
+    "那天{weather}，{place}的人比平时{more}。",
+    "回家的路上，{see}，我忽然觉得{feel}。",
+    "{who}告诉我，{place}从前{past}。",
+    "后来我常常想起{memory}。",
+    "{time}，我和{who}一起{together}，谁也没有说话。",
+    "过了这么多年，{oldthing}还是老样子。",
+    "{who}{act}的时候，{see}。",
+    "我问{who}{question}，{who}只是笑了笑。",
+    "{time}，{place}{quiet}。",
+]
+
+MONTHS = ["正", "二", "三", "四", "五", "六", "七", "八", "九", "十", "十一", "十二"]
+SKIES = ["晴", "阴", "小雨", "大雨", "多云", "有雾", "微风", "雪"]
+
+
+def madeSentence(rng, template, used):
+    while True:
+        sentence = template.format(**{name: rng.choice(words) for name, words in PARTS.items()})
+        if sentence not in used:
+            used.add(sentence)
+            return sentence
+
+
 # Titles of the chapters, each with its theme.
 CHAPTERS = [
     ("河上的雾", "河"), ("老街", "街"), ("旧书店", "书"), ("茶馆", "茶"), ("北边的车站", "车站"),
@@ -253,9 +319,19 @@ def chineseNumber(n):
     return text + (NUMERALS[ones] if ones else "")
 
 
-def paragraph(rng, pool):
-    sentences = rng.sample(pool, rng.randint(3, 6))
-    return "　　" + "".join(sentences)
+def dateLine(rng):
+    day = rng.randint(1, 28)
+    return "%s月%s日，%s。" % (rng.choice(MONTHS), chineseNumber(day), rng.choice(SKIES))
+
+
+# A paragraph: a theme sentence or two not yet used in this chapter, among made ones.
+def paragraph(rng, unused, used):
+    sentences = [madeSentence(rng, t, used) for t in rng.sample(TEMPLATES, rng.randint(2, 3))]
+    for _ in range(rng.randint(1, 2)):
+        if unused:
+            sentences.insert(rng.randint(0, len(sentences)), unused.pop())
+    opening = dateLine(rng) if rng.random() < 0.3 else ""
+    return "　　" + opening + "".join(sentences)
 
 
 def timetable(rng):
@@ -280,8 +356,11 @@ def market(rng):
 
 def chapter(rng, number, title, theme):
     lines = ["Chapter %d\t第%s章\t%s" % (number, chineseNumber(number), title), ""]
-    for _ in range(rng.randint(10, 14)):
-        lines.append(paragraph(rng, THEMES[theme]))
+    unused = THEMES[theme][:]
+    rng.shuffle(unused)
+    used = set()  # no made sentence twice in a chapter
+    for _ in range(rng.randint(14, 18)):
+        lines.append(paragraph(rng, unused, used))
     if theme == "车站":
         lines += ["", "　　站台上的木牌写着这样一张时刻表："] + timetable(rng)
     if theme == "市场":
@@ -315,11 +394,11 @@ MIXED = """pelm mixed text sample / 中英文混排示例
 =========================================
 
 1. Keys 按键
-\tRET\t下一页 (forward)
-\tb\t上一页 (backward)
-\tt / e\t第一页 / 最后一页 (top / end)
-\t?\t帮助窗口 (help)
-\tEsc\t退出 (quit)
+    RET      下一页 (forward)
+    b        上一页 (backward)
+    t / e    第一页 / 最后一页 (top / end)
+    ?        帮助窗口 (help)
+    Esc      退出 (quit)
 
 2. A paragraph in both scripts 双语段落
 pelm 把 ASCII 字符画成 8x8 的小字，把 GB2312 汉字画成 16x16 的点阵。The two kinds of characters share one line: an ASCII letter takes 8 pixels, a Chinese character 16 pixels, so a line holds 80 letters or 40 characters.
@@ -332,11 +411,11 @@ Price 价格: 12.50 yuan (十二元五角), 3 x 4 = 12, 100% done, a@b.c, [ok] {
 全角符号：，。；：？！“引号”（括号）《书名》……
 半角符号: , . ; : ? ! "quotes" (brackets) <title> ...
 
-4. Tabs 制表符
-name\t名字\tsize\t大小
-ziku\t字库\t237632\t二十三万
-pelm.def\t横幅\tsmall\t很小
-config\t配置\t10 lines\t十行
+4. Tabs 制表符: a tab moves 32 pixels on
+名称\t用途\t大小
+ziku\t字库\t232K
+conf\t配置\t1K
+text\t示例\t104K
 
 5. A long ASCII line that wraps at the right edge of the screen, to show how pelm breaks a line that is longer than eighty characters.
 6. 一行很长的中文，用来看看阅读器在屏幕右边怎样换行：这一行一直写下去，写到超过四十个汉字的时候，就会自动转到下一行继续显示。

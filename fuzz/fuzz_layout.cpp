@@ -47,7 +47,7 @@ void runLayout(void* context)
     if (!openFontStream())
         return;
     int handle = openReadOnly("layout.txt");
-    if (handle < 0 || !loadText(handle))
+    if (handle < 0 || !(doc.textBuf = loadText(handle)))
         return;
     doc.textPos = 0;
     useHeadlessKeys(input->keys);

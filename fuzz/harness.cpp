@@ -226,6 +226,8 @@ int runInFolder(void (*body)(void*), void* context)
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
+    // Everything a run leaves open is closed here, so whatever still lingers is a leak.
+    resetViewerState();
     if (back >= 0) {
         if (fchdir(back) != 0)
             std::perror("pelm fuzz: fchdir");

@@ -1,7 +1,9 @@
 // The help window: the list of commands over the middle of the page, put away by any key.
 #include "pager/help.h"
 
-#include <cstdlib>
+#include <cstdint>
+#include <memory>
+#include <new>
 
 #include "core/output.h"
 #include "core/settings.h"
@@ -56,13 +58,16 @@ Command showHelpWindow()
 {
     viewporttype saved;
     getviewsettings(&saved);
-    void* under = std::malloc(imagesize(windowLeft, windowTop, windowRight, windowBottom));
+    // Owned, so the picture is freed however the run leaves the window: the in-process
+    // runs of tests and the fuzzer end it from inside by unwinding.
+    std::unique_ptr<uint8_t[]> under(
+        new (std::nothrow) uint8_t[imagesize(windowLeft, windowTop, windowRight, windowBottom)]);
     if (!under) {
         // Never draw over a page that cannot be put back.
         beep();
         return keyToCommand(getch());
     }
-    getimage(windowLeft, windowTop, windowRight, windowBottom, under);
+    getimage(windowLeft, windowTop, windowRight, windowBottom, under.get());
     setviewport(windowLeft, windowTop, windowRight, windowBottom, 1);
     paintHelp();
 
@@ -70,8 +75,8 @@ Command showHelpWindow()
 
     setcolor(settings.fgColor);
     clearviewport();
-    putimage(0, 0, under, COPY_PUT);
-    std::free(under);
+    putimage(0, 0, under.get(), COPY_PUT);
+    under.reset();
     setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);
     return keyToCommand(getch());
 }

@@ -2,6 +2,8 @@
 // table it keeps, and the commands that move through the text or change its layout.
 #include "pager/pageloop.h"
 
+#include <iterator>
+
 #include "chooser/chooser.h"
 #include "core/document.h"
 #include "core/output.h"
@@ -150,15 +152,16 @@ struct LayoutCommand {
 // Indexed by command code - 20. All comparisons are unsigned 16-bit, so a negative margin
 // from the configuration is a large one here.
 constexpr LayoutCommand layoutCommands[] = {
-    {&ViewerSettings::lineGap, 1, Change::lower},             // cmdShrinkLineDistance
-    {&ViewerSettings::rightMargin, 10, Change::lower},        // cmdEnlargeRightMargin
-    {&ViewerSettings::leftMargin, 10, Change::lower},         // cmdEnlargeLeftMargin
-    {&ViewerSettings::lineGap, 1, Change::raise},             // cmdEnlargeLineDistance
-    {&ViewerSettings::leftMargin, 10, Change::raiseBelow300}, // cmdShrinkLeftMargin
-    {&ViewerSettings::charGap, 1, Change::raise},             // cmdEnlargeCharDistance
-    {&ViewerSettings::rightMargin, 10, Change::raiseBelow300},// cmdShrinkRightMargin
-    {&ViewerSettings::charGap, 1, Change::lower},             // cmdShrinkCharDistance
+    {&ViewerSettings::lineGap, 1, Change::lower},               // cmdShrinkLineDistance
+    {&ViewerSettings::rightMargin, 10, Change::lower},          // cmdEnlargeRightMargin
+    {&ViewerSettings::leftMargin, 10, Change::lower},           // cmdEnlargeLeftMargin
+    {&ViewerSettings::lineGap, 1, Change::raise},               // cmdEnlargeLineDistance
+    {&ViewerSettings::leftMargin, 10, Change::raiseBelow300},   // cmdShrinkLeftMargin
+    {&ViewerSettings::charGap, 1, Change::raise},               // cmdEnlargeCharDistance
+    {&ViewerSettings::rightMargin, 10, Change::raiseBelow300},  // cmdShrinkRightMargin
+    {&ViewerSettings::charGap, 1, Change::lower},               // cmdShrinkCharDistance
 };
+static_assert(std::size(layoutCommands) == cmdForegroundColor - cmdShrinkLineDistance);
 
 void changeLayout(Command command)
 {

@@ -119,6 +119,8 @@ void ringBell()
 void forceHeadless(bool on)
 {
     display.forcedHeadless = on;
-    if (on)
+    if (on) {
         stopFrames();
+        keepKeysInMemory();
+    }
 }

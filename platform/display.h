@@ -16,6 +16,10 @@ struct DisplayOps {
 extern const DisplayOps sdlDisplay;
 extern const DisplayOps headlessDisplay;
 
+// Headless keys from useHeadlessKeys only, never a key file or the terminal: for runs in
+// process.
+void keepKeysInMemory();
+
 // The open display; before initgraph and after closegraph, the headless one (keys only).
 const DisplayOps& activeDisplay();
 

@@ -116,6 +116,11 @@ const DisplayOps headlessDisplay = {
     openHeadless, restoreTerminal, nothing, nextHeadlessKey, noTitle, nothing,
 };
 
+void keepKeysInMemory()
+{
+    keys.fromMemory = true;
+}
+
 void useHeadlessKeys(const std::string& bytes)
 {
     keys.fromMemory = true;

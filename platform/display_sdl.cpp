@@ -115,11 +115,40 @@ void closeWindow()
     SDL_Quit();
 }
 
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Left to itself, SDL falls back to a display that shows nothing when there is none, and
+// pelm would wait for keys nobody can type. Only drivers with a screen are offered, unless
+// SDL_VIDEODRIVER asks for one.
+bool chooseVideoDriver(std::string& reason)
+{
+    if (isSet("SDL_VIDEODRIVER"))
+        return true;
+    std::string drivers;
+    if (isSet("DISPLAY"))
+        drivers += "x11,";
+    if (isSet("WAYLAND_DISPLAY"))
+        drivers += "wayland,";
+    drivers += "KMSDRM";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        return true;
+    bool noDisplay = !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY");
+    reason = noDisplay ? "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" : SDL_GetError();
+    return false;
+}
+
 bool openWindow(const std::string& title, std::string& reason)
 {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        reason = SDL_GetError();
+    if (!chooseVideoDriver(reason) ||
+        (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
+        if (reason.empty())
+            reason = SDL_GetError();
         SDL_Quit();
         return false;
     }

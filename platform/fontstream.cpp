@@ -18,10 +18,16 @@ namespace {
 constexpr long long fontInMemoryLimit = 64LL << 20;
 
 struct MemoryFile {
-    char* bytes;      // the whole file
+    char* bytes;       // the whole file
     off64_t size;
     off64_t position;  // may lie past the end, as a file's may
+    MemoryFile* next;  // the next open one
+    char streamBuffer[32];  // the stream's buffer: one glyph
 };
+
+// The open memory files. glibc keeps a stream's cookie where leak checkers cannot see it,
+// so without this list a font stream open at exit would count as a leak.
+MemoryFile* openMemoryFiles = nullptr;
 
 ssize_t readMemory(void* cookie, char* buffer, size_t count)
 {
@@ -51,6 +57,12 @@ int seekMemory(void* cookie, off64_t* offset, int whence)
 int closeMemory(void* cookie)
 {
     auto* file = static_cast<MemoryFile*>(cookie);
+    for (MemoryFile** link = &openMemoryFiles; *link; link = &(*link)->next) {
+        if (*link == file) {
+            *link = file->next;
+            break;
+        }
+    }
     std::free(file->bytes);
     delete file;
     return 0;
@@ -65,14 +77,16 @@ FILE* openInMemory(int fd, off64_t size)
         std::free(bytes);
         return nullptr;
     }
-    auto* file = new MemoryFile{bytes, size, 0};
+    auto* file = new MemoryFile{bytes, size, 0, openMemoryFiles, {}};
+    openMemoryFiles = file;
     FILE* stream = fopencookie(file, "rb", {readMemory, nullptr, seekMemory, closeMemory});
     if (!stream) {
         closeMemory(file);
         return nullptr;
     }
-    // Unbuffered: a glyph read copies its 32 bytes and nothing more.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
+    // A buffer of one glyph: the seek to a glyph reads nothing ahead and its read is one
+    // 32-byte copy. Unbuffered, glibc would fetch the 32 bytes one call a byte.
+    std::setvbuf(stream, file->streamBuffer, _IOFBF, sizeof file->streamBuffer);
     return stream;
 }
 

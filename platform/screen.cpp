@@ -30,7 +30,7 @@ void clearviewport() {
         std::memset(screenState.pixels + y * screenWidth + v.left, 0, v.right - v.left + 1);
 }
 
-// As BGI does, a rectangle that is empty or not wholly on the screen leaves the viewport as it was.
+// A rectangle that is empty or not wholly on the screen is refused: the viewport stays.
 void setviewport(int left, int top, int right, int bottom, int clip) {
     if (left < 0 || top < 0 || right >= screenWidth || bottom >= screenHeight) return;
     if (left > right || top > bottom) return;

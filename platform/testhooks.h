@@ -7,5 +7,6 @@ void useHeadlessKeys(const std::string& keys);
 // Called by exitProgram after output is flushed and the display closed; it may throw to
 // turn the end of the program into a return. When it returns, the process exits.
 void setExitHandler(void (*handler)(int status));
-// Frames off, headless display, no window, whatever the environment says.
+// Frames off, headless display, no window, whatever the environment says; keys then come
+// only from useHeadlessKeys (none until it is called), never from PELM_KEYS or the terminal.
 void forceHeadless(bool on);

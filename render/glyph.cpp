@@ -10,18 +10,26 @@ constexpr int imageHeader = 4;
 constexpr int rowBytes = 8;  // four plane groups of two bytes
 constexpr int glyphImageBytes = imageHeader + 16 * rowBytes;
 
-// Plane group g of a row holds colour bit 3 - g: bit 3 first.
-static void copyPlane(uint8_t* pixels, const uint8_t* bitmap, int group) {
-    for (int r = 0; r < 16; ++r) {
-        pixels[rowBytes * r + 2 * group] = bitmap[2 * r];
-        pixels[rowBytes * r + 2 * group + 1] = bitmap[2 * r + 1];
-    }
-}
-
 // The colour bits each colour fills. 0, negative and above 15 fill bit 3 only, so a text
 // colour of 0 shows glyphs in colour 8 instead of not at all.
 static const uint8_t colourPlanes[16] = {8, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 constexpr uint8_t outOfTablePlanes = 8;
+
+// Plane group g of a row holds colour bit 3 - g: bit 3 first. Fills, for every row, each
+// group the colour's planes name with the row's two glyph bytes and the others with 0: the
+// two bytes move as one 16-bit word, kept or masked out per group, which compilers turn into
+// a few vector operations for the whole glyph.
+static void copyPlanes(uint8_t* pixels, const uint8_t* bitmap, uint8_t planes) {
+    uint16_t keep[4];
+    for (int group = 0; group < 4; ++group) keep[group] = (planes & (8 >> group)) ? 0xFFFF : 0;
+    uint16_t rows[16 * 4];
+    for (int r = 0; r < 16; ++r) {
+        uint16_t pair;
+        std::memcpy(&pair, bitmap + 2 * r, 2);
+        for (int group = 0; group < 4; ++group) rows[4 * r + group] = pair & keep[group];
+    }
+    std::memcpy(pixels, rows, sizeof rows);
+}
 
 void drawGlyph(const uint8_t* bitmap, int color) {
     uint8_t image[glyphImageBytes];
@@ -29,11 +37,8 @@ void drawGlyph(const uint8_t* bitmap, int color) {
     image[1] = 0;
     image[2] = 15;
     image[3] = 0;
-    uint8_t* pixels = image + imageHeader;
-    std::memset(pixels, 0, glyphImageBytes - imageHeader);
     uint8_t planes = (color >= 0 && color <= 15) ? colourPlanes[color] : outOfTablePlanes;
-    for (int group = 0; group < 4; ++group)
-        if (planes & (8 >> group)) copyPlane(pixels, bitmap, group);
+    copyPlanes(image + imageHeader, bitmap, planes);
     // Drawing coordinates are 16-bit signed, as they always were.
     putimage(int16_t(cursor.curX), int16_t(cursor.curY), image, COPY_PUT);
 }

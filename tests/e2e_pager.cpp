@@ -244,6 +244,9 @@ const PagingCase pagingCases[] = {
     {"HelpNextKeyIsTheCommand", {}, toPage5 + "?x3b", {.page = 2}},
     {"HelpOpensAgain", {}, "???", {.page = 1, .help = true}},
     {"HelpRestoresTextColour", {.fg = 2}, "?xt", {.page = 1, .ink = 2}},
+    // The file chooser, cancelled: the next key is a command at once.
+    {"ChooserCancelledNextKeyIsCommand", {}, "\rv\x1b" "b", {.page = 1}},
+    {"ChooserCancelledKeepsCount", {}, toPage8 + "t3v\x1b\r", {.page = 4}},
 };
 
 void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.name; }
@@ -307,6 +310,22 @@ TEST(PagerHelp, DrawsOverThePageAndPutsItBackExactly)
         for (int x = 170; x <= 470; ++x)
             glyphDotsUnder += before.at(x, y) == 6;
     EXPECT_GT(glyphDotsUnder, 1000) << "the window must cover text for the test to mean much";
+}
+
+// --- A file chosen in the chooser ----------------------------------------------------------
+
+// The chosen file is loaded once the old text reaches its next glyph, here at once.
+TEST(PagerChooser, ChosenFileIsShownFromItsFirstPage)
+{
+    Scene scene(glyphPage(), Config{});
+    scene.dir.write("other.txt", markedDocument(4, 5));  // book.txt, config, other.txt, pelm.def
+    PelmRun run = scene.run("x" "vPP\r" "\r");  // two names down, Enter, then forward
+
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, "\a");
+    ASSERT_GE(run.frames.size(), 2u);
+    EXPECT_EQ(lookAt(run.frames[run.frames.size() - 2], 2, 0).page, 1);
+    EXPECT_EQ(lookAt(run.frames.back(), 2, 0).page, 2);
 }
 
 // --- A banner of several screens -----------------------------------------------------------

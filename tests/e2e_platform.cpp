@@ -4,11 +4,19 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
 
 #include "support/run_pelm.h"
 
@@ -49,12 +57,6 @@ bool hasPixel(const Frame& frame, int color)
 bool startsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(PlatformFrames, OneFramePerKeyWaitWithTheBackgroundAsEntryZero)
@@ -178,6 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"PELM_VIDEO", "sdl"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
                       {"SDL_VIDEODRIVER", "x11"}},
                      "pelm: cannot open a window: ", windowAdvice},
+        // Without SDL_VIDEODRIVER, SDL would pick a display that shows nothing and wait.
+        StartFailure{"NoDisplayAtAll",
+                     {{"PELM_VIDEO", "sdl"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                      {"SDL_VIDEODRIVER", ""}},
+                     "pelm: cannot open a window: ", windowAdvice},
         StartFailure{"UnknownDisplay", {{"PELM_VIDEO", "vga"}},
                      "pelm: cannot open a window: ", windowAdvice}),
     [](const testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.name); });
@@ -234,40 +241,231 @@ INSTANTIATE_TEST_SUITE_P(
                     PackageDataCase{"PelmHomeOverridesTheBinary", false, true, false}),
     [](const testing::TestParamInfo<PackageDataCase>& info) { return std::string(info.param.name); });
 
-// The window itself: it opens under Xvfb at the largest whole scale, names the file, reaches
-// its first key wait, and a quit request (SIGTERM comes to the window as a close) ends pelm
-// as closing the window does.
-TEST(PlatformWindow, OpensUnderXvfbAndClosesOnRequest)
-{
-    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run or xwininfo is not installed";
-    ScratchDir dir, work;
-    writeDocument(dir);
-    std::string script =
-        "unset PELM_KEYS PELM_SCALE WAYLAND_DISPLAY\n"
-        "export SDL_VIDEODRIVER=x11 PELM_VIDEO=sdl PELM_BEEP=off PELM_HOME='" PELM_SHARE_DIR "'\n"
-        "export PELM_FRAMES='" + work.path() + "/frames'\n"
-        "cd '" + dir.path() + "' || exit 9\n"
-        "'" PELM_BINARY "' doc.txt >'" + work.path() + "/out' 2>'" + work.path() + "/err' </dev/null &\n"
-        "pid=$!\n"
-        "for i in $(seq 300); do\n"
-        "  [ -e \"$PELM_FRAMES/000001.png\" ] && xwininfo -root -tree 2>/dev/null | grep '\"pelm - doc.txt\"' >'" +
-        work.path() + "/window' && break\n"
-        "  sleep 0.1\n"
-        "done\n"
-        "kill -TERM $pid\n"
-        "wait $pid\n"
-        "echo $? >'" + work.path() + "/status'\n";
-    work.write("script", script);
-    std::string command = "xvfb-run -a -s '-screen 0 1600x1200x24' sh '" + work.path() + "/script' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+// An X server of our own and a client that types into pelm's window as a user would:
+// XTest key presses and wheel notches, and the window manager's close request.
+class FakeUser {
+public:
+    bool start();
+    ~FakeUser();
+    const std::string& display() const { return display_; }
+    bool findWindow(const std::string& title);
+    void pressKey(const char* keysym, const char* modifier = nullptr);
+    void wheel(int button);
+    void closeWindow();
+    bool windowSize(int& width, int& height);
 
-    EXPECT_EQ(readFile(work.path() + "/status"), "1\n");
-    std::string window = readFile(work.path() + "/window");
-    EXPECT_NE(window.find("1280x960"), std::string::npos) << "scale 2 on a 1600 x 1200 screen: " << window;
-    EXPECT_EQ(readFile(work.path() + "/err"), "");
-    Frame banner = readFrame(work.path() + "/frames/000001.png");
-    EXPECT_TRUE(hasPixel(banner, 4)) << "the banner in red";
+private:
+    template <typename F>
+    bool load(void* library, F& function, const char* name)
+    {
+        function = reinterpret_cast<F>(dlsym(library, name));
+        return function != nullptr;
+    }
+    unsigned int keycode(const char* keysym) { return keysymToKeycode(x_, stringToKeysym(keysym)); }
+
+    pid_t server_ = -1;
+    std::string display_;
+    void* x11_ = nullptr;
+    void* xtst_ = nullptr;
+    Display* x_ = nullptr;
+    Window window_ = 0;
+
+    decltype(&XOpenDisplay) openDisplay = nullptr;
+    decltype(&XCloseDisplay) closeDisplay = nullptr;
+    decltype(&XSetErrorHandler) setErrorHandler = nullptr;
+    decltype(&XQueryTree) queryTree = nullptr;
+    decltype(&XFetchName) fetchName = nullptr;
+    decltype(&XFree) xFree = nullptr;
+    decltype(&XGetWindowAttributes) getAttributes = nullptr;
+    decltype(&XStringToKeysym) stringToKeysym = nullptr;
+    decltype(&XKeysymToKeycode) keysymToKeycode = nullptr;
+    decltype(&XInternAtom) internAtom = nullptr;
+    decltype(&XSendEvent) sendEvent = nullptr;
+    decltype(&XSetInputFocus) setInputFocus = nullptr;
+    decltype(&XSync) sync = nullptr;
+    int (*fakeKey)(Display*, unsigned int, Bool, unsigned long) = nullptr;
+    int (*fakeButton)(Display*, unsigned int, Bool, unsigned long) = nullptr;
+    int (*fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
+};
+
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+bool FakeUser::start()
+{
+    x11_ = dlopen("libX11.so.6", RTLD_NOW);
+    xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!x11_ || !xtst_)
+        return false;
+    bool loaded = load(x11_, openDisplay, "XOpenDisplay") && load(x11_, closeDisplay, "XCloseDisplay") &&
+                  load(x11_, setErrorHandler, "XSetErrorHandler") && load(x11_, queryTree, "XQueryTree") &&
+                  load(x11_, fetchName, "XFetchName") && load(x11_, xFree, "XFree") &&
+                  load(x11_, getAttributes, "XGetWindowAttributes") &&
+                  load(x11_, stringToKeysym, "XStringToKeysym") &&
+                  load(x11_, keysymToKeycode, "XKeysymToKeycode") && load(x11_, internAtom, "XInternAtom") &&
+                  load(x11_, sendEvent, "XSendEvent") && load(x11_, setInputFocus, "XSetInputFocus") &&
+                  load(x11_, sync, "XSync") && load(xtst_, fakeKey, "XTestFakeKeyEvent") &&
+                  load(xtst_, fakeButton, "XTestFakeButtonEvent") &&
+                  load(xtst_, fakeMotion, "XTestFakeMotionEvent");
+    if (!loaded)
+        return false;
+
+    int ready[2];
+    if (pipe(ready) != 0)
+        return false;
+    server_ = fork();
+    if (server_ == 0) {
+        dup2(ready[1], 3);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    char number[32] = {};
+    ssize_t got = read(ready[0], number, sizeof number - 1);
+    close(ready[0]);
+    if (server_ < 0 || got <= 0)
+        return false;
+    display_ = ":" + std::string(number, std::strcspn(number, "\n"));
+    setErrorHandler(ignoreXError);
+    x_ = openDisplay(display_.c_str());
+    return x_ != nullptr;
+}
+
+FakeUser::~FakeUser()
+{
+    if (x_)
+        closeDisplay(x_);
+    if (server_ > 0) {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+}
+
+bool FakeUser::findWindow(const std::string& title)
+{
+    Window root = DefaultRootWindow(x_), parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!queryTree(x_, root, &root, &parent, &children, &count))
+        return false;
+    for (unsigned int i = 0; i < count && !window_; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes;
+        if (fetchName(x_, children[i], &name) && name && title == name &&
+            getAttributes(x_, children[i], &attributes) && attributes.map_state == IsViewable)
+            window_ = children[i];
+        if (name)
+            xFree(name);
+    }
+    if (children)
+        xFree(children);
+    if (window_) {
+        setInputFocus(x_, window_, RevertToPointerRoot, CurrentTime);
+        fakeMotion(x_, -1, 800, 600, 0);
+        sync(x_, False);
+    }
+    return window_ != 0;
+}
+
+bool FakeUser::windowSize(int& width, int& height)
+{
+    XWindowAttributes attributes;
+    if (!getAttributes(x_, window_, &attributes))
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+void FakeUser::pressKey(const char* keysym, const char* modifier)
+{
+    if (modifier)
+        fakeKey(x_, keycode(modifier), True, 0);
+    fakeKey(x_, keycode(keysym), True, 0);
+    fakeKey(x_, keycode(keysym), False, 0);
+    if (modifier)
+        fakeKey(x_, keycode(modifier), False, 0);
+    sync(x_, False);
+}
+
+void FakeUser::wheel(int button)
+{
+    fakeButton(x_, button, True, 0);
+    fakeButton(x_, button, False, 0);
+    sync(x_, False);
+}
+
+void FakeUser::closeWindow()
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = internAtom(x_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(internAtom(x_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    sendEvent(x_, window_, False, NoEventMask, &event);
+    sync(x_, False);
+}
+
+// The window as a user meets it: it opens at the largest whole scale that fits, named for the
+// file; keys, keypad digits and the wheel reach getch, Ctrl+F5 and Alt+Enter do not (one
+// frame per getch shows it), Ctrl+F5 leaves a picture, and closing the window ends pelm.
+TEST(PlatformWindow, KeysWheelWindowKeysAndClosing)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    FakeUser user;
+    if (!user.start())
+        GTEST_SKIP() << "no X server or XTest client library";
+    ScratchDir dir;
+    writeDocument(dir);
+    PelmOptions options = viewDocument("");
+    options.env = {{"PELM_VIDEO", "sdl"}, {"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", user.display()},
+                   {"WAYLAND_DISPLAY", ""}, {"PELM_BEEP", "off"}, {"PELM_SCALE", ""},
+                   // SDL 2.26 leaves D-Bus and X library memory behind at its end; pelm's own
+                   // leaks are checked by the headless runs.
+                   {"LSAN_OPTIONS", "detect_leaks=0"}};
+    PelmRun run;
+    std::thread pelm([&] { run = runPelm(dir, options); });
+
+    bool found = false;
+    for (int i = 0; i < 400 && !found; ++i) {
+        found = user.findWindow("pelm - doc.txt");
+        if (!found)
+            usleep(50000);
+    }
+    int width = 0, height = 0;
+    if (found) {
+        EXPECT_TRUE(user.windowSize(width, height));
+        user.pressKey("x");                     // the banner's key
+        user.pressKey("c");                     // background 3 -> 4
+        user.pressKey("F5", "Control_L");       // a picture, no key
+        user.pressKey("Return", "Alt_L");       // full screen, no key
+        user.pressKey("KP_2");                  // a count, NumLock or not
+        user.pressKey("c");                     // background 4 -> 6
+        user.wheel(5);                          // Enter: forward, at the end already
+        user.closeWindow();
+    }
+    pelm.join();
+    ASSERT_TRUE(found) << "no window named \"pelm - doc.txt\" appeared";
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 960);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    // Banner, page, after "c", after "2", after its "c", after the wheel's Enter.
+    ASSERT_EQ(run.frames.size(), 6u);
+    const int background[6] = {-1, 3, 4, 4, 6, 6};
+    for (size_t i = 1; i < 6; ++i)
+        EXPECT_EQ(run.frames[i].palette[0], defaultPalette[background[i]]) << "frame " << i + 1;
+    ASSERT_TRUE(dir.exists("pelm-0001.png"));
+    Frame picture = readFrame(dir.path() + "/pelm-0001.png");
+    EXPECT_EQ(picture.palette[0], defaultPalette[4]);
+    EXPECT_EQ(picture.pixels, run.frames[2].pixels);
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ TEST_F(Encoding, WholeGb2312RepertoireRoundTrips) {
     iconv_close(cd);
     ASSERT_GT(gbText.size(), 7000u * 2);
     EXPECT_TRUE(decode(utf8, "auto").text == gbText);
+    EXPECT_TRUE(decode(utf8, "utf-8").text == gbText);
     EXPECT_TRUE(decode(gbText, "gbk").text == gbText);
     EXPECT_TRUE(decode(gbText, "gb18030").text == gbText);
 }
@@ -194,6 +195,8 @@ TEST_F(Encoding, Gb2312DocumentUntouchedUnderAuto) {
     expectUntouched(bytes.str(), "auto");
     expectUntouched(bytes.str(), nullptr);
     expectUntouched(gb("短文。\r\n"), "auto");
+    // Valid UTF-8 as well (D2 BB, D0 A1), yet GB2312 text through and through.
+    for (const char* text : {"一", "小", "一小\r\n"}) expectUntouched(gb(text), "auto");
 }
 
 TEST_F(Encoding, GbAndAsciiUntouchedWhenTheyAreNotMultibyteUtf8) {

@@ -107,4 +107,16 @@ TEST_F(PagerPageTable, SetUpForTheDocumentForgetsTheBannersPages)
     EXPECT_EQ(doc.textPos, startOf(2));
 }
 
+// Page 0 is only a second name for the start; a redraw there is a redraw of page 1.
+TEST_F(PagerPageTable, LayoutChangeOnPageZeroRedrawsPageOne)
+{
+    holdText(1000);
+    resetPageTable();
+    pageFullAt(startOf(2), "b");
+    ASSERT_EQ(pages.curPage, 0);
+    pageFullAt(startOf(2) - 3, "h");
+    EXPECT_EQ(pages.curPage, 1);
+    EXPECT_EQ(doc.textPos, 0);
+}
+
 }  // namespace
