@@ -45,6 +45,10 @@ void outtextxy(int x, int y, const char* text);
 unsigned imagesize(int left, int top, int right, int bottom);
 void getimage(int left, int top, int right, int bottom, void* bitmap);
 void putimage(int left, int top, const void* bitmap, int op);
+// A 16x16 glyph cell as putimage puts the planar image whose planes named by the bits of
+// `value` hold the 32-byte `bitmap` (two bytes a row, leftmost dot in the top bit) and whose
+// other planes are empty: `value` on every dot, 0 on the rest. The per-glyph path.
+void putGlyphCell(int left, int top, const uint8_t* bitmap, int value);
 
 // Row-major 640 x 480 colour values; for frames and tests.
 const uint8_t* screenPixels();

@@ -1,0 +1,101 @@
+// Glyph cells: what putimage makes of a glyph's planar image, put straight from the glyph's
+// 32 bytes. Every glyph of a page comes here, so a cell inside the clip area is written a row
+// at a time without a test per dot.
+#include <bit>
+#include <cstring>
+
+#include "platform/graphics.h"
+#include "platform/screenstate.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PELM_AVX2_GLYPHS 1
+#endif
+
+namespace {
+
+constexpr int cellSide = 16;
+
+// dotMask[b]: the eight dots of glyph byte b as bytes, 0xFF under a set bit, leftmost dot
+// (the most significant bit) first in memory.
+constexpr auto dotMask = [] {
+    struct Table {
+        uint64_t masks[256];
+    } t{};
+    for (int b = 0; b < 256; ++b)
+        for (int j = 0; j < 8; ++j)
+            if (b & (0x80 >> j)) {
+                int shift = std::endian::native == std::endian::little ? 8 * j : 56 - 8 * j;
+                t.masks[b] |= uint64_t(0xFF) << shift;
+            }
+    return t;
+}();
+
+void putRowsByTable(uint8_t* out, const uint8_t* bitmap, int value)
+{
+    const uint64_t colour = uint64_t(value) * 0x0101010101010101ULL;
+    for (int r = 0; r < cellSide; ++r, out += screenWidth) {
+        uint64_t left = dotMask.masks[bitmap[2 * r]] & colour;
+        uint64_t right = dotMask.masks[bitmap[2 * r + 1]] & colour;
+        std::memcpy(out, &left, 8);
+        std::memcpy(out + 8, &right, 8);
+    }
+}
+
+#ifdef PELM_AVX2_GLYPHS
+// Two rows a step: their four glyph bytes spread one under each of its eight dots, each
+// dot's own bit tested, and the colour kept where it is set.
+__attribute__((target("avx2"))) void putRowsAvx2(uint8_t* out, const uint8_t* bitmap, int value)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bit = _mm256_setr_epi8(
+        char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1,
+        char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i colour = _mm256_set1_epi8(char(value));
+    for (int r = 0; r < cellSide; r += 2, out += 2 * screenWidth) {
+        int32_t fourBytes;
+        std::memcpy(&fourBytes, bitmap + 2 * r, 4);
+        __m256i rows = _mm256_shuffle_epi8(_mm256_set1_epi32(fourBytes), spread);
+        __m256i dots = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit), colour);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(dots));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + screenWidth), _mm256_extracti128_si256(dots, 1));
+    }
+}
+
+bool cpuHasAvx2()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
+void putWholeCell(int x, int y, const uint8_t* bitmap, int value)
+{
+    uint8_t* out = screenState.pixels + y * screenWidth + x;
+#ifdef PELM_AVX2_GLYPHS
+    if (cpuHasAvx2()) {
+        putRowsAvx2(out, bitmap, value);
+        return;
+    }
+#endif
+    putRowsByTable(out, bitmap, value);
+}
+
+}  // namespace
+
+void putGlyphCell(int left, int top, const uint8_t* bitmap, int value)
+{
+    value &= 15;
+    const viewporttype& v = screenState.viewport;
+    ClipArea clip = clipArea();
+    long long x = (long long)v.left + left, y = (long long)v.top + top;
+    if (x >= clip.left && y >= clip.top && x + cellSide - 1 <= clip.right &&
+        y + cellSide - 1 <= clip.bottom) {
+        putWholeCell(int(x), int(y), bitmap, value);
+        return;
+    }
+    for (int r = 0; r < cellSide; ++r)
+        for (int c = 0; c < cellSide; ++c)
+            plotDot(clip, x + c, y + r, bitmap[2 * r + c / 8] & (0x80 >> (c % 8)) ? value : 0);
+}
