@@ -29,13 +29,13 @@ test: build
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j$(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS with AddressSanitizer and UndefinedBehaviorSanitizer.
-fuzz:
+fuzz: deps
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Every benchmark in a Release build, each figure a ratio to its bound or peer.
-bench:
+bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPELM_TESTS=OFF -DPELM_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	bench/run-all $(BENCH_BUILD)
@@ -46,4 +46,4 @@ deb: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)

@@ -3,13 +3,17 @@
 // cells' pixels with memset.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/document.h"
 #include "core/settings.h"
+#include "core/startup.h"
 #include "core/state.h"
+#include "pager/pageloop.h"
 #include "platform/graphics.h"
 #include "platform/testhooks.h"
 #include "ratios.h"
@@ -127,9 +131,60 @@ void BM_PageMemset(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * pageGlyphs);
 }
 
+struct ProgramEnd {};
+
+[[noreturn]] void endByThrow(int)
+{
+    throw ProgramEnd{};
+}
+
+// A page turn as the user sees it: from a forward key at a full page, through the page
+// command loop, the page's 1,120 glyphs and the next key wait. Runs of pageTurns keys over a
+// document one page longer; the time is given per turn.
+void BM_PageTurn(benchmark::State& state)
+{
+    constexpr int pageTurns = 100;
+    if (!setUp()) {
+        state.SkipWithError("cannot start graphics or open the font");
+        return;
+    }
+    std::vector<uint8_t> text;
+    for (int page = 0; page <= pageTurns; ++page) {
+        std::vector<uint8_t> one = codesFromRows(0xB0, 0xD7);
+        text.insert(text.end(), one.begin(), one.begin() + 2 * pageGlyphs);
+    }
+    text.push_back(endByte);
+    doc.textBuf = text.data();
+    doc.textSize = static_cast<int32_t>(text.size() - 1);
+    setExitHandler(endByThrow);
+    const std::string keys(pageTurns, '\r');
+    for (auto _ : state) {
+        initgraph();
+        useHeadlessKeys(keys);
+        resetPageTable();
+        doc.textPos = 0;
+        cursor.yLimit = uint16_t(480 - 2 * settings.glyphSize - settings.bottomMargin);
+        resetCursor();
+        auto start = std::chrono::steady_clock::now();
+        try {
+            runMainLoop();
+        } catch (const ProgramEnd&) {
+        }
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count() / pageTurns);
+    }
+    // The last wait ends the run before it records its page.
+    if (pages.maxPage != pageTurns)
+        state.SkipWithError("the document did not turn page by page");
+    setExitHandler(nullptr);
+    doc.textBuf = nullptr;
+}
+
 BENCHMARK(BM_PageMemset);
 BENCHMARK(BM_PageCached);
 BENCHMARK(BM_PageUncached);
+// Each iteration turns 100 pages: a few dozen of them give a steady figure.
+BENCHMARK(BM_PageTurn)->UseManualTime()->Iterations(30);
 
 }  // namespace
 
@@ -138,5 +193,7 @@ int main(int argc, char** argv)
     return runFigures(argc, argv,
                       {{"page draw, cached / memset", "BM_PageCached",
                         "BM_PageMemset", 4.0},
-                       {"page draw, font stream / cached", "BM_PageUncached", "BM_PageCached", 2.0}});
+                       {"page draw, font stream / cached", "BM_PageUncached", "BM_PageCached", 2.0},
+                       {"page turn / page draw, cached", "BM_PageTurn/iterations:30/manual_time",
+                        "BM_PageCached", 1.5}});
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 
+#include <unistd.h>
+
 namespace {
 
 // Keeps each benchmark's median real time (or its one run's) while the console shows the
@@ -13,6 +15,9 @@ namespace {
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
+
+    // Colours only on a terminal: make bench's log keeps plain text.
+    FigureReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {

@@ -10,7 +10,10 @@
 
 DocumentBuffer doc;
 
-constexpr int32_t loadChunk = 4096;
+// DOS read 4 KB at a time; here that is 65,536 system calls for a 256 MB file, a third more
+// than the file's one read. A large chunk keeps the rule (a short read leaves its chunk's
+// rest zero) at the cost of a few calls.
+constexpr int32_t loadChunk = 1 << 20;
 
 uint8_t* loadText(int handle) {
     long long length = fileLength(handle);
@@ -25,11 +28,13 @@ uint8_t* loadText(int handle) {
         closeHandle(handle);
         return nullptr;
     }
-    // Each chunk is zeroed before its read, so a short read leaves NUL bytes, never garbage.
+    // What a chunk's read does not fill is zeroed, so a short read leaves NUL bytes, never
+    // garbage, as when every chunk was zeroed before its read.
     for (int32_t at = 0; at < size; at += loadChunk) {
         int32_t count = size - at < loadChunk ? size - at : loadChunk;
-        std::memset(block + at, 0, size_t(count));
-        readHandle(handle, block + at, size_t(count));
+        long long got = readHandle(handle, block + at, size_t(count));
+        if (got < 0) got = 0;
+        if (got < count) std::memset(block + at + got, 0, size_t(count - got));
     }
     block[size] = endByte;
     doc.textSize = size;

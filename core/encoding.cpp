@@ -108,16 +108,16 @@ inline bool plainThreeByte(const uint8_t* p, const uint8_t* end, uint32_t* codeP
     return true;
 }
 
-// Valid UTF-8 with at least one multi-byte sequence. GB2312 text fails within a few
-// characters; ASCII runs are passed over eight bytes at a time.
-bool isMultibyteUtf8(const uint8_t* p, int64_t size) {
+// Valid UTF-8 holding a character of three bytes or more, as every Chinese character is.
+// GB2312 text fails within a few characters; ASCII runs are passed over eight bytes at a time.
+bool isUtf8WithWideCharacters(const uint8_t* p, int64_t size) {
     const uint8_t* end = p + size;
-    bool multibyte = false;
+    bool wide = false;
     uint64_t word;
     uint32_t codePoint;
     while (p < end) {
         if (plainThreeByte(p, end, &codePoint)) {
-            multibyte = true;
+            wide = true;
             p += 3;
             continue;
         }
@@ -127,10 +127,10 @@ bool isMultibyteUtf8(const uint8_t* p, int64_t size) {
         }
         int length = decodeUtf8(p, end, &codePoint);
         if (!length) return false;
-        multibyte = true;
+        wide = wide || length >= 3;
         p += length;
     }
-    return multibyte;
+    return wide;
 }
 
 // One character through iconv into a code point; false when iconv cannot read it.
@@ -208,6 +208,18 @@ void putCode(uint8_t*& out, uint16_t code) {
     out += 2;
 }
 
+// ASCII passes unchanged, eight bytes at once where eight follow.
+inline void copyAscii(const uint8_t*& in, const uint8_t* end, uint8_t*& out) {
+    uint64_t word;
+    if (eightAscii(in, end, &word)) {
+        std::memcpy(out, &word, 8);
+        in += 8;
+        out += 8;
+    } else {
+        *out++ = *in++;
+    }
+}
+
 // Where a conversion stands. It starts in the loaded block itself: every character but an
 // undecodable byte (one byte in, two out) is at most as long in GB2312 as it was, so
 // writing never overtakes reading, and a long file needs no second block of memory.
@@ -228,7 +240,6 @@ bool convertUtf8Run(Conversion& c, const uint8_t* stop) {
     const uint8_t* end = c.end;
     uint8_t* out = c.out;
     bool blocked = false;
-    uint64_t word;
     uint32_t codePoint;
     while (in < stop) {
         if (plainThreeByte(in, end, &codePoint)) {
@@ -237,13 +248,7 @@ bool convertUtf8Run(Conversion& c, const uint8_t* stop) {
             continue;
         }
         if (*in < 0x80) {
-            if (eightAscii(in, end, &word)) {
-                std::memcpy(out, &word, 8);
-                in += 8;
-                out += 8;
-            } else {
-                *out++ = *in++;
-            }
+            copyAscii(in, end, out);
             continue;
         }
         int length = decodeUtf8(in, end, &codePoint);
@@ -326,16 +331,9 @@ bool convertPairRun(Conversion& c, const uint8_t* stop) {
     const uint8_t* end = c.end;
     uint8_t* out = c.out;
     bool blocked = false;
-    uint64_t word;
     while (in < stop) {
         if (*in < 0x80) {
-            if (eightAscii(in, end, &word)) {
-                std::memcpy(out, &word, 8);
-                in += 8;
-                out += 8;
-            } else {
-                *out++ = *in++;
-            }
+            copyAscii(in, end, out);
             continue;
         }
         int length;
@@ -456,10 +454,10 @@ bool isWellFormedGb2312(const uint8_t* p, int64_t size) {
     return true;
 }
 
-// A short GB2312 text can be valid UTF-8 too (D2 BB is both); it stays GB2312, so no
-// GB2312 document is ever shown differently.
+// A short GB2312 text can be valid UTF-8 too (D2 BB is both), and so can a few odd bytes
+// (C8 90); both stay GB2312, so what pelm always showed for them does not change.
 bool looksLikeUtf8(const uint8_t* p, int64_t size) {
-    return isMultibyteUtf8(p, size) && !isWellFormedGb2312(p, size);
+    return isUtf8WithWideCharacters(p, size) && !isWellFormedGb2312(p, size);
 }
 
 }  // namespace

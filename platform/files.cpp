@@ -53,9 +53,17 @@ FILE* openPackageFile(const char* name, const char* mode)
     return std::fopen((packageDataDir() + "/" + name).c_str(), mode);
 }
 
+// A folder opens on Linux but holds no text; it fails here as it did under DOS.
 int openReadOnly(const char* path)
 {
-    return open(path, O_RDONLY | O_CLOEXEC);
+    int handle = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (handle >= 0 && fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(handle);
+        errno = EISDIR;
+        return -1;
+    }
+    return handle;
 }
 
 long long fileLength(int handle)

@@ -12,8 +12,8 @@ constexpr uint8_t outOfTablePlanes = 8;
 
 void drawGlyph(const uint8_t* bitmap, int color) {
     uint8_t planes = (color >= 0 && color <= 15) ? colourPlanes[color] : outOfTablePlanes;
-    // The image itself is never built: putGlyphCell puts what putimage would make of it,
-    // at a fraction of the cost, which matters once a glyph.
+    // putGlyphCell puts what putimage makes of that image without the image being built and
+    // read back, a round trip that cost more than the rest of a glyph's path together.
     // Drawing coordinates are 16-bit signed, as they always were.
     putGlyphCell(int16_t(cursor.curX), int16_t(cursor.curY), bitmap, planes);
 }

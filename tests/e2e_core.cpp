@@ -162,6 +162,8 @@ const StartupCase startupCases[] = {
     {"no argument", {}, {}, true, "", "Usage: pelm filename.filetype\n", 1, 0},
     {"missing text file", {"missing.txt"}, {{"pelm.def", ""}, {"ziku", font0}}, true, "",
      "Error opening missing.txt.\n", 1, 0},
+    {"a folder is no text file", {"."}, {{"pelm.def", ""}, {"ziku", font0}}, true, "",
+     "Error opening ..\n", 1, 0},
     {"missing text file comes before a missing pelm.def", {"missing.txt"}, {}, false, "",
      "Error opening missing.txt.\n", 1, 0},
     {"missing pelm.def", {"doc.txt"}, {{"doc.txt", "H"}, {"ziku", font0}}, false, "",

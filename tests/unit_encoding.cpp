@@ -197,6 +197,8 @@ TEST_F(Encoding, Gb2312DocumentUntouchedUnderAuto) {
     expectUntouched(gb("短文。\r\n"), "auto");
     // Valid UTF-8 as well (D2 BB, D0 A1), yet GB2312 text through and through.
     for (const char* text : {"一", "小", "一小\r\n"}) expectUntouched(gb(text), "auto");
+    // Valid UTF-8 of two-byte characters only: odd GB2312 bytes far more often than text.
+    expectUntouched("\xC8\x90 and \xD0\xBF\xD1\x80", "auto");
 }
 
 TEST_F(Encoding, GbAndAsciiUntouchedWhenTheyAreNotMultibyteUtf8) {
