@@ -18,8 +18,7 @@
 
 namespace {
 
-const char* fileFromEnvironment(benchmark::State& state, const char* variable)
-{
+const char* fileFromEnvironment(benchmark::State& state, const char* variable) {
     const char* path = std::getenv(variable);
     struct stat info;
     if (!path || stat(path, &info) != 0) {
@@ -30,11 +29,9 @@ const char* fileFromEnvironment(benchmark::State& state, const char* variable)
 }
 
 // The peer: the file's bytes in fresh memory with one read().
-void plainRead(benchmark::State& state, const char* variable)
-{
+void plainRead(benchmark::State& state, const char* variable) {
     const char* path = fileFromEnvironment(state, variable);
-    if (!path)
-        return;
+    if (!path) return;
     for (auto _ : state) {
         int fd = open(path, O_RDONLY);
         struct stat info;
@@ -49,11 +46,9 @@ void plainRead(benchmark::State& state, const char* variable)
     }
 }
 
-void rawLoad(benchmark::State& state, const char* variable)
-{
+void rawLoad(benchmark::State& state, const char* variable) {
     const char* path = fileFromEnvironment(state, variable);
-    if (!path)
-        return;
+    if (!path) return;
     for (auto _ : state) {
         doc.textBuf = loadText(openReadOnly(path));
         if (!doc.textBuf) {
@@ -65,27 +60,22 @@ void rawLoad(benchmark::State& state, const char* variable)
     }
 }
 
-void BM_LoadPlainRead(benchmark::State& state)
-{
+void BM_LoadPlainRead(benchmark::State& state) {
     plainRead(state, "PELM_BENCH_LOAD_FILE");
 }
 
-void BM_LoadText(benchmark::State& state)
-{
+void BM_LoadText(benchmark::State& state) {
     rawLoad(state, "PELM_BENCH_LOAD_FILE");
 }
 
-void BM_LoadUtf8Raw(benchmark::State& state)
-{
+void BM_LoadUtf8Raw(benchmark::State& state) {
     rawLoad(state, "PELM_BENCH_UTF8_FILE");
 }
 
 // What pelm does with a UTF-8 document under PELM_ENCODING=auto: load, detect, convert.
-void BM_LoadUtf8Decoded(benchmark::State& state)
-{
+void BM_LoadUtf8Decoded(benchmark::State& state) {
     const char* path = fileFromEnvironment(state, "PELM_BENCH_UTF8_FILE");
-    if (!path)
-        return;
+    if (!path) return;
     unsetenv("PELM_ENCODING");
     for (auto _ : state) {
         uint8_t* block = loadText(openReadOnly(path));
@@ -108,9 +98,9 @@ BENCHMARK(BM_LoadUtf8Decoded)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    return runFigures(argc, argv,
-                      {{"load 256 MB, loadText / read()", "BM_LoadText", "BM_LoadPlainRead", 1.15},
-                       {"load 32 MB UTF-8, decoded / raw", "BM_LoadUtf8Decoded", "BM_LoadUtf8Raw", 2.0}});
+int main(int argc, char** argv) {
+    return runFigures(
+        argc, argv,
+        {{"load 256 MB, loadText / read()", "BM_LoadText", "BM_LoadPlainRead", 1.15},
+         {"load 32 MB UTF-8, decoded / raw", "BM_LoadUtf8Decoded", "BM_LoadUtf8Raw", 2.0}});
 }

@@ -29,8 +29,7 @@ constexpr int linesPerPage = 28;
 constexpr int pageGlyphs = glyphsPerLine * linesPerPage;
 
 // A page and a little more of two-byte codes from rows first..last, then the end byte.
-std::vector<uint8_t> codesFromRows(int first, int last)
-{
+std::vector<uint8_t> codesFromRows(int first, int last) {
     std::vector<uint8_t> text;
     int lead = first, trail = 0xA1;
     while (text.size() < 2 * (pageGlyphs + 40)) {
@@ -45,16 +44,13 @@ std::vector<uint8_t> codesFromRows(int first, int last)
     return text;
 }
 
-bool setUp()
-{
+bool setUp() {
     static bool ready = [] {
         resetViewerState();
         forceHeadless(true);
-        if (initgraph() < 0)
-            return false;
+        if (initgraph() < 0) return false;
         settings.fontPath = PELM_SHARE_DIR "/ziku";
-        if (!loadFontCache() || !openFontStream())
-            return false;
+        if (!loadFontCache() || !openFontStream()) return false;
         setbkcolor(settings.bkColor);
         setcolor(settings.fgColor);
         cleardevice();
@@ -65,8 +61,7 @@ bool setUp()
 
 // The main loop's pass for every glyph of one page, from the page's first byte. No line
 // break may end the page here, so the page command loop is never entered.
-void drawPage()
-{
+void drawPage() {
     resetCursor();
     doc.textPos = 0;
     for (int i = 0; i < pageGlyphs; ++i) {
@@ -76,8 +71,7 @@ void drawPage()
     }
 }
 
-void pageOfGlyphs(benchmark::State& state, int firstRow, int lastRow)
-{
+void pageOfGlyphs(benchmark::State& state, int firstRow, int lastRow) {
     if (!setUp()) {
         state.SkipWithError("cannot start graphics or open the font");
         return;
@@ -88,7 +82,8 @@ void pageOfGlyphs(benchmark::State& state, int firstRow, int lastRow)
     cursor.yLimit = 0xFFFF;
     drawPage();
     if (doc.textPos != 2 * pageGlyphs || cursor.curX != settings.leftMargin ||
-        cursor.curY != settings.topMargin + linesPerPage * (settings.glyphSize + settings.lineGap)) {
+        cursor.curY !=
+            settings.topMargin + linesPerPage * (settings.glyphSize + settings.lineGap)) {
         state.SkipWithError("the page is not 40 x 28 glyphs");
         return;
     }
@@ -100,19 +95,16 @@ void pageOfGlyphs(benchmark::State& state, int firstRow, int lastRow)
     doc.textBuf = nullptr;
 }
 
-void BM_PageCached(benchmark::State& state)
-{
+void BM_PageCached(benchmark::State& state) {
     pageOfGlyphs(state, 0xB0, 0xD7);
 }
 
-void BM_PageUncached(benchmark::State& state)
-{
+void BM_PageUncached(benchmark::State& state) {
     pageOfGlyphs(state, 0xD9, 0xF7);
 }
 
 // The pixels alone: every cell of the page, 16 rows of 16 bytes each.
-void BM_PageMemset(benchmark::State& state)
-{
+void BM_PageMemset(benchmark::State& state) {
     if (!setUp()) {
         state.SkipWithError("cannot start graphics");
         return;
@@ -133,16 +125,14 @@ void BM_PageMemset(benchmark::State& state)
 
 struct ProgramEnd {};
 
-[[noreturn]] void endByThrow(int)
-{
+[[noreturn]] void endByThrow(int) {
     throw ProgramEnd{};
 }
 
 // A page turn as the user sees it: from a forward key at a full page, through the page
 // command loop, the page's 1,120 glyphs and the next key wait. Runs of pageTurns keys over a
 // document one page longer; the time is given per turn.
-void BM_PageTurn(benchmark::State& state)
-{
+void BM_PageTurn(benchmark::State& state) {
     constexpr int pageTurns = 100;
     if (!setUp()) {
         state.SkipWithError("cannot start graphics or open the font");
@@ -174,8 +164,7 @@ void BM_PageTurn(benchmark::State& state)
         state.SetIterationTime(took.count() / pageTurns);
     }
     // The last wait ends the run before it records its page.
-    if (pages.maxPage != pageTurns)
-        state.SkipWithError("the document did not turn page by page");
+    if (pages.maxPage != pageTurns) state.SkipWithError("the document did not turn page by page");
     setExitHandler(nullptr);
     doc.textBuf = nullptr;
 }
@@ -188,11 +177,9 @@ BENCHMARK(BM_PageTurn)->UseManualTime()->Iterations(30);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     return runFigures(argc, argv,
-                      {{"page draw, cached / memset", "BM_PageCached",
-                        "BM_PageMemset", 4.0},
+                      {{"page draw, cached / memset", "BM_PageCached", "BM_PageMemset", 4.0},
                        {"page draw, font stream / cached", "BM_PageUncached", "BM_PageCached", 2.0},
                        {"page turn / page draw, cached", "BM_PageTurn/iterations:30/manual_time",
                         "BM_PageCached", 1.5}});

@@ -19,8 +19,7 @@ public:
     // Colours only on a terminal: make bench's log keeps plain text.
     FigureReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             bool single = run.run_type == Run::RT_Iteration && !seconds.count(run.run_name.str());
@@ -31,15 +30,13 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    double median(const std::string& name) const
-    {
+    double median(const std::string& name) const {
         auto found = seconds.find(name);
         return found == seconds.end() ? -1 : found->second;
     }
 };
 
-std::string showTime(double seconds)
-{
+std::string showTime(double seconds) {
     char text[32];
     if (seconds < 1e-3)
         std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
@@ -52,8 +49,7 @@ std::string showTime(double seconds)
 
 }  // namespace
 
-int runFigures(int argc, char** argv, const std::vector<Figure>& figures)
-{
+int runFigures(int argc, char** argv, const std::vector<Figure>& figures) {
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
     std::string aggregates = "--benchmark_report_aggregates_only=true";
@@ -74,9 +70,9 @@ int runFigures(int argc, char** argv, const std::vector<Figure>& figures)
             continue;
         }
         double ratio = subject / peer;
-        std::printf("FIGURE %-34s %10s / %10s = %6.2f  (target <= %.2f)  %s\n",
-                    figure.name.c_str(), showTime(subject).c_str(), showTime(peer).c_str(), ratio,
-                    figure.target, ratio <= figure.target ? "met" : "MISSED");
+        std::printf("FIGURE %-34s %10s / %10s = %6.2f  (target <= %.2f)  %s\n", figure.name.c_str(),
+                    showTime(subject).c_str(), showTime(peer).c_str(), ratio, figure.target,
+                    ratio <= figure.target ? "met" : "MISSED");
     }
     return 0;
 }

@@ -44,61 +44,50 @@ enum Key {
 };
 
 struct ChooserWindow {
-    viewporttype savedViewport;  // the caller's, put back on closing
+    viewporttype savedViewport;             // the caller's, put back on closing
     std::unique_ptr<uint8_t[]> savedImage;  // the page beneath; freed however the run ends
-    int highlight;               // -1 while no name is highlighted
+    int highlight;                          // -1 while no name is highlighted
     // A name's own first byte once "*" covers it, so a second "d" removes the same entry
     // and never a file that happens to be called "*...". 0 while the name is unmarked.
     char firstByte[maxShownFiles];
 };
 
-bool isShown(int index)
-{
+bool isShown(int index) {
     return index >= 0 && index < files.fileCount && index < maxShownFiles;
 }
 
-std::string headerText()
-{
+std::string headerText() {
     std::string path = currentFolder();
-    if (path.size() > maxHeaderBytes)
-        return "..." + path.substr(path.size() - headerTailBytes);
+    if (path.size() > maxHeaderBytes) return "..." + path.substr(path.size() - headerTailBytes);
     return path;
 }
 
-std::string shownName(int index)
-{
+std::string shownName(int index) {
     std::string name = files.fileList[index];
-    if (name.size() > maxNameBytes)
-        return name.substr(0, maxNameBytes - 1) + "~";
+    if (name.size() > maxNameBytes) return name.substr(0, maxNameBytes - 1) + "~";
     return name;
 }
 
-void drawName(int index, int color)
-{
-    if (!isShown(index))
-        return;
+void drawName(int index, int color) {
+    if (!isShown(index)) return;
     int x = index < columnRows ? 20 : 165;
     int y = 30 + 10 * (index % columnRows);
     setcolor(color);
     outtextxy(x, y, shownName(index).c_str());
 }
 
-bool equalIgnoringCase(const std::string& a, const char* b)
-{
+bool equalIgnoringCase(const std::string& a, const char* b) {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
+        if (lower(a[i]) != lower(b[i])) return false;
     return i == a.size() && !b[i];
 }
 
 // The file shown at start: its exact name first, else the first name that differs only in
 // letter case.
-void findCurrentFile()
-{
-    if (files.selIndex != -1)
-        return;
+void findCurrentFile() {
+    if (files.selIndex != -1) return;
     for (int i = 0; i < files.fileCount; ++i)
         if (files.curFileName == files.fileList[i]) {
             files.selIndex = i;
@@ -111,19 +100,16 @@ void findCurrentFile()
         }
 }
 
-bool saveBeneath(ChooserWindow& window)
-{
+bool saveBeneath(ChooserWindow& window) {
     getviewsettings(&window.savedViewport);
     window.savedImage.reset(
         new (std::nothrow) uint8_t[imagesize(windowLeft, windowTop, windowRight, windowBottom)]);
-    if (!window.savedImage)
-        return false;
+    if (!window.savedImage) return false;
     getimage(windowLeft, windowTop, windowRight, windowBottom, window.savedImage.get());
     return true;
 }
 
-void drawWindow()
-{
+void drawWindow() {
     setviewport(windowLeft, windowTop, windowRight, windowBottom, 1);
     clearviewport();
     setcolor(frameColor);
@@ -142,69 +128,57 @@ void drawWindow()
         drawName(i, i == files.selIndex ? highlightColor : nameColor);
 }
 
-int readKey()
-{
+int readKey() {
     int key = getch();
     return key == 0 ? getch() : key;
 }
 
-bool isListKey(int key)
-{
+bool isListKey(int key) {
     return key == keyUp || key == keyDown || key == keyRight || key == keyLeft ||
            key == keyDelete || key == keyDeleteUpper;
 }
 
-void deleteName(ChooserWindow& window, int index)
-{
+void deleteName(ChooserWindow& window, int index) {
     char* name = files.fileList[index];
-    if (!window.firstByte[index])
-        window.firstByte[index] = name[0];
+    if (!window.firstByte[index]) window.firstByte[index] = name[0];
     std::string entry = name;
     entry[0] = window.firstByte[index];
     removeFile(entry.c_str());  // a failure is not reported; the name is marked all the same
     name[0] = '*';
 }
 
-void applyKey(ChooserWindow& window, int key)
-{
+void applyKey(ChooserWindow& window, int key) {
     int& highlight = window.highlight;
     if (highlight < 0) {
-        if (files.fileCount > 0 && isListKey(key))
-            highlight = 0;
+        if (files.fileCount > 0 && isListKey(key)) highlight = 0;
         return;
     }
     switch (key) {
-    case keyUp:
-        if (highlight > 0)
-            --highlight;
-        break;
-    case keyDown:
-        if (highlight < files.fileCount - 1)
-            ++highlight;
-        break;
-    case keyRight:
-        if (highlight < columnRows)
-            highlight += columnRows;
-        break;
-    case keyLeft:
-        if (highlight >= columnRows)
-            highlight -= columnRows;
-        break;
-    case keyDelete:
-    case keyDeleteUpper:
-        if (isShown(highlight)) {
-            deleteName(window, highlight);
-            if (highlight < files.fileCount - 1)
-                ++highlight;
-        }
-        break;
-    default:
-        break;
+        case keyUp:
+            if (highlight > 0) --highlight;
+            break;
+        case keyDown:
+            if (highlight < files.fileCount - 1) ++highlight;
+            break;
+        case keyRight:
+            if (highlight < columnRows) highlight += columnRows;
+            break;
+        case keyLeft:
+            if (highlight >= columnRows) highlight -= columnRows;
+            break;
+        case keyDelete:
+        case keyDeleteUpper:
+            if (isShown(highlight)) {
+                deleteName(window, highlight);
+                if (highlight < files.fileCount - 1) ++highlight;
+            }
+            break;
+        default:
+            break;
     }
 }
 
-int closeChosen(ChooserWindow& window)
-{
+int closeChosen(ChooserWindow& window) {
     setcolor(settings.fgColor);
     window.savedImage.reset();
     const viewporttype& saved = window.savedViewport;
@@ -213,8 +187,7 @@ int closeChosen(ChooserWindow& window)
     return window.highlight;
 }
 
-int closeCancelled(ChooserWindow& window)
-{
+int closeCancelled(ChooserWindow& window) {
     setcolor(settings.fgColor);
     clearviewport();
     putimage(0, 0, window.savedImage.get(), COPY_PUT);
@@ -226,8 +199,7 @@ int closeCancelled(ChooserWindow& window)
 
 }  // namespace
 
-int chooseFile()
-{
+int chooseFile() {
     ChooserWindow window{};
     if (!saveBeneath(window)) {
         beep();
@@ -239,17 +211,14 @@ int chooseFile()
 
     int key = readKey();
     while (key != keyEnter && key != keyEsc) {
-        if (files.fileCount > maxShownFiles)
-            files.fileCount = maxShownFiles;
+        if (files.fileCount > maxShownFiles) files.fileCount = maxShownFiles;
         int previous = window.highlight;
         applyKey(window, key);
-        if (window.highlight >= files.fileCount)
-            window.highlight = files.fileCount - 1;
+        if (window.highlight >= files.fileCount) window.highlight = files.fileCount - 1;
         drawName(previous, nameColor);
         drawName(window.highlight, highlightColor);
         key = readKey();
     }
-    if (key == keyEnter && window.highlight >= 0)
-        return closeChosen(window);
+    if (key == keyEnter && window.highlight >= 0) return closeChosen(window);
     return closeCancelled(window);
 }

@@ -15,26 +15,22 @@ FileTable files = {{}, 0, -1, {}};
 namespace {
 
 // A name's few bytes that cannot be had: reported like any other memory shortage.
-[[noreturn]] void reportNoMemory(const std::string& name)
-{
+[[noreturn]] void reportNoMemory(const std::string& name) {
     closegraph();
     std::fprintf(stderr, "pelm: %s: too large to load\n", name.c_str());
     exitProgram(1);
 }
 
-char* copyName(const std::string& name)
-{
+char* copyName(const std::string& name) {
     char* block = static_cast<char*>(std::malloc(name.size() + 1));
-    if (!block)
-        reportNoMemory(name);
+    if (!block) reportNoMemory(name);
     std::memcpy(block, name.c_str(), name.size() + 1);
     return block;
 }
 
 }  // namespace
 
-void releaseFileList()
-{
+void releaseFileList() {
     // Every slot, not just fileCount of them: the chooser lowers fileCount to what it shows.
     for (char*& name : files.fileList) {
         std::free(name);
@@ -43,14 +39,12 @@ void releaseFileList()
     files.fileCount = 0;
 }
 
-int listDirectory()
-{
+int listDirectory() {
     releaseFileList();
     std::vector<std::string> names = listFolder(maxListedFiles);
     int count = 0;
     for (const std::string& name : names) {
-        if (count == maxListedFiles)
-            break;
+        if (count == maxListedFiles) break;
         files.fileList[count++] = copyName(name);
     }
     return count;

@@ -4,9 +4,9 @@
 #include <string>
 
 struct DocumentBuffer {
-    uint8_t* textBuf;  // textSize bytes of the file, then 0xFF
-    int32_t textSize;  // the file's length
-    int32_t textPos;   // offset of the next byte to read
+    uint8_t* textBuf;      // textSize bytes of the file, then 0xFF
+    int32_t textSize;      // the file's length
+    int32_t textPos;       // offset of the next byte to read
     std::string fileName;  // the path it was opened by, for the window title
 };
 
@@ -14,7 +14,7 @@ extern DocumentBuffer doc;
 
 constexpr uint8_t endByte = 0xFF;
 constexpr int64_t maxTextSize = 0x7FFFFFFFLL - 1;  // 2 GiB - 2 bytes
-constexpr int endOfText = -1;  // what nextByte gives at the end byte
+constexpr int endOfText = -1;                      // what nextByte gives at the end byte
 
 // Reads the whole file behind `handle` and closes it; sets doc.textSize. Returns the new
 // block (malloc'd, freed by freeText), or nullptr when the file is too large to hold (the

@@ -19,7 +19,7 @@ namespace {
 // validUtf8: UTF-8 already scanned and found valid, so its conversion need not check it.
 enum class Encoding { gb2312, utf8, validUtf8, gbk, gb18030, detect };
 
-constexpr uint16_t missingCode = 0xA1F5;  // "□", for what GB2312 cannot say
+constexpr uint16_t missingCode = 0xA1F5;     // "□", for what GB2312 cannot say
 constexpr int pairLeads = 0xFE - 0x81 + 1;   // GBK lead bytes 0x81..0xFE
 constexpr int pairTrails = 0xFE - 0x40 + 1;  // GBK trail bytes 0x40..0xFE
 constexpr int32_t chunkSize = 1 << 20;       // input converted between two capacity checks
@@ -34,7 +34,7 @@ struct EncodingTables {
     uint16_t fromUnicode[0x10000];  // BMP code point -> GB2312 code, 0 when it has none
     PairTable gbk;
     PairTable gb18030;
-    bool warnedUnknown;             // the unknown PELM_ENCODING value was reported
+    bool warnedUnknown;  // the unknown PELM_ENCODING value was reported
 };
 
 EncodingTables tables;
@@ -61,7 +61,9 @@ Encoding encodingFromEnvironment() {
     return Encoding::detect;
 }
 
-bool isContinuation(uint8_t c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(uint8_t c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // The strict UTF-8 sequence at p: its length (2 to 4) with *codePoint set, or 0 when p
 // starts none (overlong forms, surrogates and code points past U+10FFFF are not UTF-8).
@@ -83,7 +85,8 @@ inline int decodeUtf8(const uint8_t* p, const uint8_t* end, uint32_t* codePoint)
     if (c >= 0xF0 && c <= 0xF4) {
         if (end - p < 4 || !isContinuation(p[1]) || !isContinuation(p[2]) || !isContinuation(p[3]))
             return 0;
-        uint32_t v = (c & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+        uint32_t v =
+            (c & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
         if (v < 0x10000 || v > 0x10FFFF) return 0;
         *codePoint = v;
         return 4;
@@ -305,7 +308,8 @@ void convertValidUtf8Run(Conversion& c, const uint8_t* stop) {
 uint16_t gb18030FourByteCode(Conversion& c, const uint8_t* p) {
     if (!c.fourByte) c.fourByte = iconv_open("UTF-32LE", "GB18030");
     uint32_t cp;
-    if (c.fourByte == reinterpret_cast<iconv_t>(-1) || !iconvCodePoint(c.fourByte, p, 4, &cp)) return 0;
+    if (c.fourByte == reinterpret_cast<iconv_t>(-1) || !iconvCodePoint(c.fourByte, p, 4, &cp))
+        return 0;
     return gbCodeFor(cp);
 }
 
@@ -320,7 +324,8 @@ uint16_t pairCode(Conversion& c, const uint8_t* p, int* length) {
     uint8_t lead = p[0];
     *length = 2;
     if (lead < 0x81 || lead > 0xFE || c.end - p < 2) return 0;
-    if (p[1] >= 0x40 && p[1] != 0xFF) return c.table->code[(lead - 0x81) * pairTrails + p[1] - 0x40];
+    if (p[1] >= 0x40 && p[1] != 0xFF)
+        return c.table->code[(lead - 0x81) * pairTrails + p[1] - 0x40];
     if (c.encoding != Encoding::gb18030 || !isFourByteStart(p, c.end)) return 0;
     *length = 4;
     return gb18030FourByteCode(c, p);
@@ -357,9 +362,13 @@ bool convertPairRun(Conversion& c, const uint8_t* stop) {
 
 bool convertRun(Conversion& c, const uint8_t* stop) {
     switch (c.encoding) {
-    case Encoding::validUtf8: convertValidUtf8Run(c, stop); return true;
-    case Encoding::utf8: return convertUtf8Run(c, stop);
-    default: return convertPairRun(c, stop);
+        case Encoding::validUtf8:
+            convertValidUtf8Run(c, stop);
+            return true;
+        case Encoding::utf8:
+            return convertUtf8Run(c, stop);
+        default:
+            return convertPairRun(c, stop);
     }
 }
 
@@ -404,15 +413,18 @@ uint8_t* convertIntoNewBlock(Conversion& c, uint8_t* text, int64_t* used) {
 int byteOrderMarkLength(Encoding encoding, const uint8_t* p, int64_t size) {
     bool utf8 = encoding == Encoding::utf8 || encoding == Encoding::validUtf8;
     if (utf8 && size >= 3 && !std::memcmp(p, "\xEF\xBB\xBF", 3)) return 3;
-    if (encoding == Encoding::gb18030 && size >= 4 && !std::memcmp(p, "\x84\x31\x95\x33", 4)) return 4;
+    if (encoding == Encoding::gb18030 && size >= 4 && !std::memcmp(p, "\x84\x31\x95\x33", 4))
+        return 4;
     return 0;
 }
 
 // The text converted to GB2312 and ended by the end byte, in `text` itself when it could
 // be done in place. Frees `text` when it returns another block or nullptr.
 uint8_t* convertText(Encoding encoding, uint8_t* text, int32_t* size) {
-    Conversion c = {encoding, encoding == Encoding::gbk ? &tables.gbk : &tables.gb18030, nullptr,
-                    text + byteOrderMarkLength(encoding, text, *size), text + *size, text, true};
+    Conversion c = {encoding,     encoding == Encoding::gbk ? &tables.gbk : &tables.gb18030,
+                    nullptr,      text + byteOrderMarkLength(encoding, text, *size),
+                    text + *size, text,
+                    true};
     uint8_t* result = text;
     int64_t used = 0;
     if (convertRun(c, c.end))
@@ -430,11 +442,15 @@ uint8_t* convertText(Encoding encoding, uint8_t* text, int32_t* size) {
 
 bool prepareTables(Encoding encoding) {
     switch (encoding) {
-    case Encoding::utf8:
-    case Encoding::validUtf8: return prepareUnicodeTable();
-    case Encoding::gbk: return preparePairTable(&tables.gbk, "GBK");
-    case Encoding::gb18030: return preparePairTable(&tables.gb18030, "GB18030");
-    default: return false;
+        case Encoding::utf8:
+        case Encoding::validUtf8:
+            return prepareUnicodeTable();
+        case Encoding::gbk:
+            return preparePairTable(&tables.gbk, "GBK");
+        case Encoding::gb18030:
+            return preparePairTable(&tables.gb18030, "GB18030");
+        default:
+            return false;
     }
 }
 
@@ -447,8 +463,7 @@ bool isWellFormedGb2312(const uint8_t* p, int64_t size) {
             p += eightAscii(p, end, &word) ? 8 : 1;
             continue;
         }
-        if (end - p < 2 || p[0] < 0xA1 || p[0] == 0xFF || p[1] < 0xA1 || p[1] == 0xFF)
-            return false;
+        if (end - p < 2 || p[0] < 0xA1 || p[0] == 0xFF || p[1] < 0xA1 || p[1] == 0xFF) return false;
         p += 2;
     }
     return true;

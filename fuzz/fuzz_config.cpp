@@ -6,14 +6,12 @@
 
 #include "core/settings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetSettings();
     // fmemopen refuses an empty buffer; /dev/null is the same empty file.
     std::vector<uint8_t> bytes(data, data + size);
     FILE* fpConfig = size ? fmemopen(bytes.data(), size, "r") : std::fopen("/dev/null", "r");
-    if (!fpConfig)
-        return 0;
+    if (!fpConfig) return 0;
     readConfig(fpConfig);
     std::fclose(fpConfig);
     // The path read must stay inside its buffer, NUL included.

@@ -20,22 +20,20 @@ namespace {
 constexpr char layoutKeys[] = "\rbtecrlhz?\x0c\x12\x1a\x08\x03 123456789";
 
 struct LayoutInput {
-    uint16_t numbers[7];  // glyphSize, leftMargin, topMargin, rightMargin, bottomMargin, charGap, lineGap
+    uint16_t numbers[7];  // glyphSize, leftMargin, topMargin, rightMargin, bottomMargin, charGap,
+                          // lineGap
     uint8_t colours;
     std::string keys;
     std::string_view document;
 };
 
-void runLayout(void* context)
-{
+void runLayout(void* context) {
     auto* input = static_cast<LayoutInput*>(context);
-    uint16_t* fields[7] = {&settings.glyphSize, &settings.leftMargin, &settings.topMargin,
+    uint16_t* fields[7] = {&settings.glyphSize,   &settings.leftMargin,   &settings.topMargin,
                            &settings.rightMargin, &settings.bottomMargin, &settings.charGap,
                            &settings.lineGap};
-    if (initgraph() < 0 || !loadFontCache())
-        return;
-    for (int i = 0; i < 7; ++i)
-        *fields[i] = input->numbers[i];
+    if (initgraph() < 0 || !loadFontCache()) return;
+    for (int i = 0; i < 7; ++i) *fields[i] = input->numbers[i];
     settings.bkColor = input->colours >> 4;
     settings.fgColor = input->colours & 15;
     setbkcolor(settings.bkColor);
@@ -44,11 +42,9 @@ void runLayout(void* context)
     cursor.yLimit = static_cast<uint16_t>(480 - 2 * settings.glyphSize - settings.bottomMargin);
     resetCursor();
     resetPageTable();
-    if (!openFontStream())
-        return;
+    if (!openFontStream()) return;
     int handle = openReadOnly("layout.txt");
-    if (handle < 0 || !(doc.textBuf = loadText(handle)))
-        return;
+    if (handle < 0 || !(doc.textBuf = loadText(handle))) return;
     doc.textPos = 0;
     useHeadlessKeys(input->keys);
     runMainLoop();
@@ -56,14 +52,13 @@ void runLayout(void* context)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LayoutInput input{};
     std::string_view rest(reinterpret_cast<const char*>(data), size);
-    if (rest.size() < sizeof input.numbers + 1)
-        return 0;
+    if (rest.size() < sizeof input.numbers + 1) return 0;
     for (int i = 0; i < 7; ++i)
-        input.numbers[i] = static_cast<uint16_t>(uint8_t(rest[2 * i]) | uint8_t(rest[2 * i + 1]) << 8);
+        input.numbers[i] =
+            static_cast<uint16_t>(uint8_t(rest[2 * i]) | uint8_t(rest[2 * i + 1]) << 8);
     input.colours = static_cast<uint8_t>(rest[14]);
     rest.remove_prefix(15);
     std::vector<std::string_view> parts = splitParts(rest, 2);

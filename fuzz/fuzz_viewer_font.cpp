@@ -2,8 +2,7 @@
 // the cache, the banner and the font stream.
 #include "harness.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runViewerInput(splitViewerInput(data, size, true));
     return 0;
 }

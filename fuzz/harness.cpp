@@ -23,8 +23,7 @@ struct ProgramEnd {
     int status;
 };
 
-void endByThrow(int status)
-{
+void endByThrow(int status) {
     throw ProgramEnd{status};
 }
 
@@ -34,11 +33,9 @@ struct Scratch {
     std::string home;    // PELM_HOME: empty, so package files come from the folder or not at all
 };
 
-void removeTree(const std::string& path)
-{
+void removeTree(const std::string& path) {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0)
-        return;
+    if (lstat(path.c_str(), &info) != 0) return;
     if (S_ISDIR(info.st_mode)) {
         chmod(path.c_str(), 0700);
         if (DIR* dir = opendir(path.c_str())) {
@@ -47,8 +44,7 @@ void removeTree(const std::string& path)
                 if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
                     names.push_back(entry->d_name);
             closedir(dir);
-            for (const std::string& name : names)
-                removeTree(path + "/" + name);
+            for (const std::string& name : names) removeTree(path + "/" + name);
         }
         rmdir(path.c_str());
     } else {
@@ -56,8 +52,7 @@ void removeTree(const std::string& path)
     }
 }
 
-Scratch& scratch()
-{
+Scratch& scratch() {
     static Scratch made = [] {
         Scratch s;
         const char* tmp = std::getenv("TMPDIR");
@@ -83,31 +78,28 @@ Scratch& scratch()
     return made;
 }
 
-const char* const encodings[8] = {nullptr, "gb2312", "utf-8", "gbk", "gb18030", "auto", "latin-1", nullptr};
-const char* const documentNames[4] = {"doc.txt", "zz.txt", "a-document-name-well-over-28-characters.txt",
-                                      "%s%n%x.txt"};
+const char* const encodings[8] = {nullptr,   "gb2312", "utf-8",   "gbk",
+                                  "gb18030", "auto",   "latin-1", nullptr};
+const char* const documentNames[4] = {"doc.txt", "zz.txt",
+                                      "a-document-name-well-over-28-characters.txt", "%s%n%x.txt"};
 
-std::string caseTwinOf(const std::string& name)
-{
+std::string caseTwinOf(const std::string& name) {
     std::string twin = name;
     for (char& c : twin)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return twin == name ? "X" + name : twin;
 }
 
 // Names for the chooser to list, choose and delete: short and long, empty, an 0xFF stop,
 // a folder and a dot-name it must skip.
-void writeNeighbours(const ViewerInput& input, const std::string& documentName)
-{
+void writeNeighbours(const ViewerInput& input, const std::string& documentName) {
     writeFile("a.txt", "\xb0\xa1\xb0\xa2 abc\r\n\xd6\xd0\xce\xc4\n\t\xf7\xfe");
     writeFile("B.TXT", "B");
     writeFile("empty", "");
     writeFile("stop", "\xff\xb0\xa1");
     writeFile("name-longer-than-eighteen-bytes.txt", "\xb0\xa1");
     writeFile(".hidden", "hidden");
-    if (input.flags & caseTwin)
-        writeFile(caseTwinOf(documentName), "twin");
+    if (input.flags & caseTwin) writeFile(caseTwinOf(documentName), "twin");
     if (input.flags & manyFiles)
         for (int i = 0; i < 105; ++i) {
             char name[16];
@@ -116,68 +108,55 @@ void writeNeighbours(const ViewerInput& input, const std::string& documentName)
         }
 }
 
-void runMain(void* context)
-{
+void runMain(void* context) {
     auto* args = static_cast<std::vector<std::string>*>(context);
     std::vector<char*> argv;
-    for (std::string& arg : *args)
-        argv.push_back(arg.data());
+    for (std::string& arg : *args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     pelmMain(static_cast<int>(args->size()), argv.data());
 }
 
 }  // namespace
 
-const std::string& scratchFolder()
-{
+const std::string& scratchFolder() {
     return scratch().folder;
 }
 
-const char* bundledFont()
-{
+const char* bundledFont() {
     return PELM_FUZZ_ZIKU;
 }
 
-void writeFile(const std::string& name, std::string_view bytes)
-{
+void writeFile(const std::string& name, std::string_view bytes) {
     std::string path = scratch().folder + "/" + name;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
     close(fd);
 }
 
-void clearScratchFolder()
-{
+void clearScratchFolder() {
     const std::string& folder = scratch().folder;
     DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return;
+    if (!dir) return;
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir))
-        names.push_back(entry->d_name);
+    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
     closedir(dir);
     for (const std::string& name : names)
-        if (name != "." && name != ".." && name != "sub")
-            removeTree(folder + "/" + name);
+        if (name != "." && name != ".." && name != "sub") removeTree(folder + "/" + name);
     mkdir((folder + "/sub").c_str(), 0700);
     symlink(PELM_FUZZ_ZIKU, (folder + "/ziku").c_str());
 }
 
-std::vector<std::string_view> splitParts(std::string_view input, size_t maxParts)
-{
+std::vector<std::string_view> splitParts(std::string_view input, size_t maxParts) {
     std::vector<std::string_view> parts;
     while (parts.size() + 1 < maxParts) {
         size_t at = input.find(partSeparator);
-        if (at == std::string_view::npos)
-            break;
+        if (at == std::string_view::npos) break;
         parts.push_back(input.substr(0, at));
         input.remove_prefix(at + partSeparator.size());
     }
@@ -186,8 +165,7 @@ std::vector<std::string_view> splitParts(std::string_view input, size_t maxParts
     return parts;
 }
 
-ViewerInput splitViewerInput(const uint8_t* data, size_t size, bool withFont)
-{
+ViewerInput splitViewerInput(const uint8_t* data, size_t size, bool withFont) {
     ViewerInput input;
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     if (!rest.empty()) {
@@ -211,8 +189,7 @@ ViewerInput splitViewerInput(const uint8_t* data, size_t size, bool withFont)
     return input;
 }
 
-int runInFolder(void (*body)(void*), void* context)
-{
+int runInFolder(void (*body)(void*), void* context) {
     int back = open(".", O_RDONLY | O_DIRECTORY);
     if (chdir(scratch().folder.c_str()) != 0) {
         std::perror("pelm fuzz: chdir");
@@ -229,15 +206,13 @@ int runInFolder(void (*body)(void*), void* context)
     // Everything a run leaves open is closed here, so whatever still lingers is a leak.
     resetViewerState();
     if (back >= 0) {
-        if (fchdir(back) != 0)
-            std::perror("pelm fuzz: fchdir");
+        if (fchdir(back) != 0) std::perror("pelm fuzz: fchdir");
         close(back);
     }
     return status;
 }
 
-int runViewerInput(const ViewerInput& input)
-{
+int runViewerInput(const ViewerInput& input) {
     scratch();
     clearScratchFolder();
     std::string documentName = documentNames[(input.choices >> 3) & 3];
@@ -245,8 +220,7 @@ int runViewerInput(const ViewerInput& input)
         unlink((scratch().folder + "/" + documentName).c_str());
     else
         writeFile(documentName, input.document);
-    if (!(input.flags & withoutBanner))
-        writeFile("pelm.def", input.banner);
+    if (!(input.flags & withoutBanner)) writeFile("pelm.def", input.banner);
     if (input.flags & withConfig)
         writeFile(input.flags & configArgument ? "my.cfg" : "config", input.config);
     if (input.hasFont) {

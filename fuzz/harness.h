@@ -25,9 +25,9 @@ enum ViewerFlag : uint8_t {
 
 struct ViewerInput {
     uint8_t flags = 0;
-    uint8_t choices = 0;      // bits 0-2 PELM_ENCODING, bits 3-4 the document's name
+    uint8_t choices = 0;  // bits 0-2 PELM_ENCODING, bits 3-4 the document's name
     std::string_view document, banner, config, keys, font;
-    bool hasFont = false;     // the font part replaces the bundled ziku
+    bool hasFont = false;  // the font part replaces the bundled ziku
 };
 
 // flags, choices, then document, banner, config and keys split at partSeparator; with

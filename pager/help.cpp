@@ -36,8 +36,7 @@ constexpr const char* helpLines[] = {
 };
 
 // In window coordinates, with the viewport set to the window.
-void paintHelp()
-{
+void paintHelp() {
     clearviewport();
     setfillstyle(SOLID_FILL, MAGENTA);
     floodfill(1, 1, MAGENTA);  // nothing in a cleared window has the border colour
@@ -54,8 +53,7 @@ void paintHelp()
 
 }  // namespace
 
-Command showHelpWindow()
-{
+Command showHelpWindow() {
     viewporttype saved;
     getviewsettings(&saved);
     // Owned, so the picture is freed however the run leaves the window: the in-process

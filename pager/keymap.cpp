@@ -22,35 +22,36 @@ constexpr KeyBinding keyBindings[] = {
     {'V', cmdViewFile},
     {'R', cmdEnlargeRightMargin},
     {'L', cmdEnlargeLeftMargin},
-    {12, cmdShrinkLeftMargin},    // Ctrl-L
-    {18, cmdShrinkRightMargin},   // Ctrl-R
+    {12, cmdShrinkLeftMargin},   // Ctrl-L
+    {18, cmdShrinkRightMargin},  // Ctrl-R
     {'H', cmdEnlargeLineDistance},
     {'Z', cmdEnlargeCharDistance},
     {26, cmdShrinkCharDistance},  // Ctrl-Z
     {8, cmdShrinkLineDistance},   // Ctrl-H, and Backspace gives the same code
     {'?', cmdHelp},
-    {3, cmdForegroundColor},      // Ctrl-C arrives as a key, never as a signal
+    {3, cmdForegroundColor},  // Ctrl-C arrives as a key, never as a signal
 };
 
-bool isCountDigit(int key) { return key >= '0' && key <= '9'; }
+bool isCountDigit(int key) {
+    return key >= '0' && key <= '9';
+}
 
 // Only ASCII letters fold: bytes 128-255 are never letters here.
-int foldCase(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
+int foldCase(int key) {
+    return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+}
 
 }  // namespace
 
-Command keyToCommand(int key)
-{
+Command keyToCommand(int key) {
     if (isCountDigit(key)) {
         repeatCount = int16_t(key - '0');
         key = getch();  // taken as it comes: a second digit is no count
-        if (repeatCount < 1)
-            repeatCount = 1;
+        if (repeatCount < 1) repeatCount = 1;
     }
     const int folded = foldCase(key);
     for (const KeyBinding& binding : keyBindings)
-        if (binding.key == folded)
-            return binding.command;
+        if (binding.key == folded) return binding.command;
     // The 0 of a key without an ASCII code lands here; its scan code waits for the next read.
     return cmdForward;
 }

@@ -20,15 +20,13 @@
 // set up for the document, so it starts with curPage and maxPage 0 over readable zeros.
 PageTable pages = {{0, 0}, 0, 0};
 
-void clearPageTable()
-{
+void clearPageTable() {
     pages.pageStart.assign(2, 0);
     pages.curPage = 0;
     pages.maxPage = 0;
 }
 
-void resetPageTable()
-{
+void resetPageTable() {
     pages.pageStart.assign(2, 0);  // keeps the capacity: a long read does not grow it again
     pages.curPage = 1;
     pages.maxPage = 0;  // pages the banner reached must not count as the document's
@@ -38,48 +36,38 @@ namespace {
 
 // Every page reached is recorded, so this only guards the table against a caller that set
 // curPage or maxPage itself: an unrecorded page reads as the start of the text.
-int32_t recordedStart(int32_t page)
-{
+int32_t recordedStart(int32_t page) {
     return page >= 0 && size_t(page) < pages.pageStart.size() ? pages.pageStart[size_t(page)] : 0;
 }
 
-void recordPageStart(int32_t page, int32_t offset)
-{
-    if (size_t(page) >= pages.pageStart.size())
-        pages.pageStart.resize(size_t(page) + 1, 0);
+void recordPageStart(int32_t page, int32_t offset) {
+    if (size_t(page) >= pages.pageStart.size()) pages.pageStart.resize(size_t(page) + 1, 0);
     pages.pageStart[size_t(page)] = offset;
 }
 
 // --- Key waits -----------------------------------------------------------------------------
 
-int percentRead()
-{
-    if (doc.textSize <= 0 || atEnd())
-        return 100;
+int percentRead() {
+    if (doc.textSize <= 0 || atEnd()) return 100;
     return int(int64_t(doc.textPos) * 100 / doc.textSize);
 }
 
-Command readCommand()
-{
+Command readCommand() {
     showPageStatus(doc.fileName.c_str(), pages.curPage, percentRead());
     return keyToCommand(getch());
 }
 
 // At the end of the text forward goes nowhere: the first one is dropped quietly, every
 // further one beeps, and the first other command is the one carried out.
-Command waitPastEnd(Command pending)
-{
-    if (!atEnd() || pending != cmdForward)
-        return pending;
-    while ((pending = readCommand()) == cmdForward)
-        beep();
+Command waitPastEnd(Command pending) {
+    if (!atEnd() || pending != cmdForward) return pending;
+    while ((pending = readCommand()) == cmdForward) beep();
     return pending;
 }
 
 // --- Moves through the page table ----------------------------------------------------------
 
-void moveBackward()
-{
+void moveBackward() {
     if (pages.curPage >= repeatCount) {
         pages.curPage -= repeatCount;
         repeatCount = 1;
@@ -89,22 +77,18 @@ void moveBackward()
     doc.textPos = recordedStart(pages.curPage);
 }
 
-void moveToTop()
-{
+void moveToTop() {
     pages.curPage = 1;
     doc.textPos = recordedStart(1);
 }
 
-void moveToEnd()
-{
-    if (pages.maxPage == 0)
-        return;  // nothing recorded yet (the banner): stay, as a forward would
+void moveToEnd() {
+    if (pages.maxPage == 0) return;  // nothing recorded yet (the banner): stay, as a forward would
     pages.curPage = pages.maxPage;
     doc.textPos = recordedStart(pages.maxPage);
 }
 
-void moveForward()
-{
+void moveForward() {
     const int32_t ahead = pages.maxPage - pages.curPage;
     if (ahead > 0) {
         // A count past the recorded pages stops at the highest one.
@@ -120,22 +104,18 @@ void moveForward()
 
 // --- Colours -------------------------------------------------------------------------------
 
-void nextBackgroundColor()
-{
+void nextBackgroundColor() {
     uint16_t& bk = settings.bkColor;
     bk = uint16_t((bk + repeatCount) & 15);
-    if (bk == settings.fgColor)
-        bk = uint16_t((bk + 1) & 15);
+    if (bk == settings.fgColor) bk = uint16_t((bk + 1) & 15);
     setbkcolor(bk);
     repeatCount = 1;
 }
 
-void nextForegroundColor()
-{
+void nextForegroundColor() {
     uint16_t& fg = settings.fgColor;
     fg = uint16_t((fg + 1) & 15);  // one step, whatever the count
-    if (fg == settings.bkColor)
-        fg = uint16_t((fg + 1) & 15);
+    if (fg == settings.bkColor) fg = uint16_t((fg + 1) & 15);
     setcolor(fg);
 }
 
@@ -163,27 +143,26 @@ constexpr LayoutCommand layoutCommands[] = {
 };
 static_assert(std::size(layoutCommands) == cmdForegroundColor - cmdShrinkLineDistance);
 
-void changeLayout(Command command)
-{
+void changeLayout(Command command) {
     const LayoutCommand& row = layoutCommands[command - cmdShrinkLineDistance];
     uint16_t& value = settings.*row.field;
     const uint16_t step = uint16_t(row.unit * repeatCount);
     switch (row.change) {
-    case Change::lower:
-        if (step <= value)
-            value = uint16_t(value - step);
-        else
-            beep();
-        break;
-    case Change::raiseBelow300:
-        if (value < 300)
-            value = uint16_t(value + step);  // may pass 300, up to 389
-        else
-            beep();
-        break;
-    case Change::raise:
-        value = uint16_t(value + step);
-        break;
+        case Change::lower:
+            if (step <= value)
+                value = uint16_t(value - step);
+            else
+                beep();
+            break;
+        case Change::raiseBelow300:
+            if (value < 300)
+                value = uint16_t(value + step);  // may pass 300, up to 389
+            else
+                beep();
+            break;
+        case Change::raise:
+            value = uint16_t(value + step);
+            break;
     }
     repeatCount = 1;  // refused or not
 }
@@ -191,69 +170,62 @@ void changeLayout(Command command)
 // --- Other files ---------------------------------------------------------------------------
 
 // True when a file was chosen; the main loop opens it once no decoding step needs the old text.
-bool chooseNewFile()
-{
+bool chooseNewFile() {
     files.fileCount = listDirectory();
     const int index = chooseFile();
-    if (index < 0)
-        return false;
+    if (index < 0) return false;
     reload.newFilePath = files.fileList[index];
     reload.reloadPending = true;
     return true;
 }
 
-[[noreturn]] void quitViewer()
-{
+[[noreturn]] void quitViewer() {
     closegraph();
     exitProgram(1);
 }
 
 // Carries out one command. True: take the common exit. False: `pending` now holds the next
 // command, to be dispatched without leaving the loop.
-bool carryOut(Command& pending)
-{
+bool carryOut(Command& pending) {
     switch (pending) {
-    case cmdQuit:
-        quitViewer();
-    case cmdBackward:
-        moveBackward();
-        return true;
-    case cmdTop:
-        moveToTop();
-        return true;
-    case cmdEnd:
-        moveToEnd();
-        return true;
-    case cmdForward:
-        moveForward();
-        return true;
-    case cmdBackgroundColor:
-        nextBackgroundColor();  // changes in place: nothing to redraw
-        pending = readCommand();
-        return false;
-    case cmdViewFile:
-        if (chooseNewFile())
+        case cmdQuit:
+            quitViewer();
+        case cmdBackward:
+            moveBackward();
             return true;
-        pending = readCommand();
-        return false;
-    case cmdHelp:
-        pending = showHelpWindow();
-        return false;
-    case cmdForegroundColor:
-        nextForegroundColor();
-        return true;
-    default:
-        changeLayout(pending);
-        return true;
+        case cmdTop:
+            moveToTop();
+            return true;
+        case cmdEnd:
+            moveToEnd();
+            return true;
+        case cmdForward:
+            moveForward();
+            return true;
+        case cmdBackgroundColor:
+            nextBackgroundColor();  // changes in place: nothing to redraw
+            pending = readCommand();
+            return false;
+        case cmdViewFile:
+            if (chooseNewFile()) return true;
+            pending = readCommand();
+            return false;
+        case cmdHelp:
+            pending = showHelpWindow();
+            return false;
+        case cmdForegroundColor:
+            nextForegroundColor();
+            return true;
+        default:
+            changeLayout(pending);
+            return true;
     }
 }
 
 // Codes from 20 up changed the layout or the ink: the page on screen is drawn again.
-void leaveLoop(Command done)
-{
+void leaveLoop(Command done) {
     if (done >= cmdShrinkLineDistance) {
-        if (pages.curPage <= 1)
-            pages.curPage = 1;
+        if (pages.curPage <= 1) pages.curPage = 1;
         doc.textPos = recordedStart(pages.curPage);
     }
     cleardevice();
@@ -263,13 +235,10 @@ void leaveLoop(Command done)
 
 }  // namespace
 
-void pageCommandLoop()
-{
+void pageCommandLoop() {
     Command pending = readCommand();
-    if (pages.maxPage < pages.curPage)
-        pages.maxPage = pages.curPage;
-    do
-        pending = waitPastEnd(pending);
+    if (pages.maxPage < pages.curPage) pages.maxPage = pages.curPage;
+    do pending = waitPastEnd(pending);
     while (!carryOut(pending));
     leaveLoop(pending);
 }

@@ -26,98 +26,75 @@ constexpr uint32_t defaultPalette[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-std::string baseName(const char* path)
-{
+std::string baseName(const char* path) {
     std::string name = path ? path : "";
     size_t slash = name.find_last_of('/');
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-void setTitle(const std::string& title)
-{
+void setTitle(const std::string& title) {
     display.title = title;
-    if (display.open)
-        display.open->setTitle(title);
+    if (display.open) display.open->setTitle(title);
 }
 
-const DisplayOps* chosenDisplay()
-{
-    if (display.forcedHeadless)
-        return &headlessDisplay;
+const DisplayOps* chosenDisplay() {
+    if (display.forcedHeadless) return &headlessDisplay;
     const char* video = std::getenv("PELM_VIDEO");
-    if (!video || !*video || std::strcmp(video, "sdl") == 0)
-        return &sdlDisplay;
-    if (std::strcmp(video, "headless") == 0)
-        return &headlessDisplay;
+    if (!video || !*video || std::strcmp(video, "sdl") == 0) return &sdlDisplay;
+    if (std::strcmp(video, "headless") == 0) return &headlessDisplay;
     display.error = "PELM_VIDEO=" + std::string(video) + " is neither sdl nor headless";
     return nullptr;
 }
 
 }  // namespace
 
-const DisplayOps& activeDisplay()
-{
+const DisplayOps& activeDisplay() {
     return display.open ? *display.open : headlessDisplay;
 }
 
-void shownPalette(uint32_t palette[16])
-{
-    for (int i = 0; i < 16; ++i)
-        palette[i] = defaultPalette[i];
+void shownPalette(uint32_t palette[16]) {
+    for (int i = 0; i < 16; ++i) palette[i] = defaultPalette[i];
     palette[0] = defaultPalette[getbkcolor() & 15];
 }
 
-int initgraph()
-{
-    if (display.open)
-        return 0;
+int initgraph() {
+    if (display.open) return 0;
     const DisplayOps* chosen = chosenDisplay();
-    if (!chosen)
-        return -1;
-    if (!display.forcedHeadless)
-        startFrames();
-    if (!chosen->open(display.title, display.error))
-        return -2;
+    if (!chosen) return -1;
+    if (!display.forcedHeadless) startFrames();
+    if (!chosen->open(display.title, display.error)) return -2;
     display.open = chosen;
     resetGraphics();
     return 0;
 }
 
-const char* graphErrorMessage()
-{
+const char* graphErrorMessage() {
     return display.error.c_str();
 }
 
-void closegraph()
-{
-    if (!display.open)
-        return;
+void closegraph() {
+    if (!display.open) return;
     const DisplayOps* closing = display.open;
     display.open = nullptr;
     closing->close();
 }
 
-void nameWindow(const char* file)
-{
+void nameWindow(const char* file) {
     display.fileName = baseName(file);
     setTitle("pelm - " + display.fileName);
 }
 
-void showPageStatus(const char* file, long page, int percent)
-{
+void showPageStatus(const char* file, long page, int percent) {
     std::string name = file ? baseName(file) : display.fileName;
     setTitle("pelm - " + name + " - page " + std::to_string(page) + " - " +
              std::to_string(percent) + "%");
 }
 
-void ringBell()
-{
-    if (display.open)
-        display.open->bell();
+void ringBell() {
+    if (display.open) display.open->bell();
 }
 
-void forceHeadless(bool on)
-{
+void forceHeadless(bool on) {
     display.forcedHeadless = on;
     if (on) {
         stopFrames();

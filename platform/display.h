@@ -7,8 +7,8 @@
 struct DisplayOps {
     bool (*open)(const std::string& title, std::string& reason);  // false: reason says why
     void (*close)();
-    void (*present)();                     // show the screen as it stands
-    int (*nextKey)();                      // one code 0-255, waiting; -1 when keys have run out
+    void (*present)();  // show the screen as it stands
+    int (*nextKey)();   // one code 0-255, waiting; -1 when keys have run out
     void (*setTitle)(const std::string& title);
     void (*bell)();
 };

@@ -17,56 +17,51 @@
 namespace {
 
 struct HeadlessKeys {
-    bool fromMemory = false;       // useHeadlessKeys gave the keys
-    std::string memory;            // those keys
-    size_t memoryPos = 0;          // the next of them
-    int fd = -1;                   // the key file or standard input, once opened
-    unsigned char buffer[4096];    // bytes read from fd and not yet handed out
+    bool fromMemory = false;     // useHeadlessKeys gave the keys
+    std::string memory;          // those keys
+    size_t memoryPos = 0;        // the next of them
+    int fd = -1;                 // the key file or standard input, once opened
+    unsigned char buffer[4096];  // bytes read from fd and not yet handed out
     size_t bufferLen = 0;
     size_t bufferPos = 0;
-    bool terminal = false;         // fd is a terminal we put in raw mode
-    bool raw = false;              // raw mode is on now
-    bool restoreAtExit = false;    // atexit hook installed
-    termios saved;                 // the terminal's settings before
+    bool terminal = false;       // fd is a terminal we put in raw mode
+    bool raw = false;            // raw mode is on now
+    bool restoreAtExit = false;  // atexit hook installed
+    termios saved;               // the terminal's settings before
 };
 
 HeadlessKeys keys;
 
-void restoreTerminal()
-{
+void restoreTerminal() {
     if (keys.raw) {
         tcsetattr(keys.fd, TCSANOW, &keys.saved);
         keys.raw = false;
     }
 }
 
-void makeTerminalRaw()
-{
-    if (!keys.terminal || keys.raw)
-        return;
+void makeTerminalRaw() {
+    if (!keys.terminal || keys.raw) return;
     termios raw = keys.saved;
     raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(keys.fd, TCSANOW, &raw) == 0)
-        keys.raw = true;
+    if (tcsetattr(keys.fd, TCSANOW, &raw) == 0) keys.raw = true;
     if (!keys.restoreAtExit) {
         keys.restoreAtExit = true;
         std::atexit(restoreTerminal);
     }
 }
 
-void openKeySource()
-{
-    if (keys.fromMemory || keys.fd >= 0)
-        return;
+void openKeySource() {
+    if (keys.fromMemory || keys.fd >= 0) return;
     const char* path = std::getenv("PELM_KEYS");
     if (path && *path) {
         keys.fd = open(path, O_RDONLY | O_CLOEXEC);
         if (keys.fd < 0) {
-            std::fprintf(stderr, "pelm: cannot read keys from %s: %s\n", path, std::strerror(errno));
+            std::fprintf(stderr, "pelm: cannot read keys from %s: %s\n", path,
+                         std::strerror(errno));
             exitProgram(1);
         }
         return;
@@ -75,34 +70,31 @@ void openKeySource()
     keys.terminal = isatty(0) && tcgetattr(0, &keys.saved) == 0;
 }
 
-int nextFileKey()
-{
+int nextFileKey() {
     if (keys.bufferPos == keys.bufferLen) {
         makeTerminalRaw();
         ssize_t got;
         do {
             got = read(keys.fd, keys.buffer, sizeof keys.buffer);
         } while (got < 0 && errno == EINTR);
-        if (got <= 0)
-            return -1;
+        if (got <= 0) return -1;
         keys.bufferLen = static_cast<size_t>(got);
         keys.bufferPos = 0;
     }
     return keys.buffer[keys.bufferPos++];
 }
 
-bool openHeadless(const std::string&, std::string&)
-{
+bool openHeadless(const std::string&, std::string&) {
     openKeySource();
     makeTerminalRaw();
     return true;
 }
 
-int nextHeadlessKey()
-{
+int nextHeadlessKey() {
     if (keys.fromMemory)
         return keys.memoryPos < keys.memory.size()
-                   ? static_cast<unsigned char>(keys.memory[keys.memoryPos++]) : -1;
+                   ? static_cast<unsigned char>(keys.memory[keys.memoryPos++])
+                   : -1;
     openKeySource();
     return nextFileKey();
 }
@@ -116,13 +108,11 @@ const DisplayOps headlessDisplay = {
     openHeadless, restoreTerminal, nothing, nextHeadlessKey, noTitle, nothing,
 };
 
-void keepKeysInMemory()
-{
+void keepKeysInMemory() {
     keys.fromMemory = true;
 }
 
-void useHeadlessKeys(const std::string& bytes)
-{
+void useHeadlessKeys(const std::string& bytes) {
     keys.fromMemory = true;
     keys.memory = bytes;
     keys.memoryPos = 0;

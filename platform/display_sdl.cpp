@@ -22,8 +22,7 @@ struct SdlWindow {
 
 SdlWindow sdl;
 
-int scaleFromEnvironment()
-{
+int scaleFromEnvironment() {
     const char* setting = std::getenv("PELM_SCALE");
     int scale = setting ? std::atoi(setting) : 0;
     return scale >= 1 ? std::min(scale, 16) : 0;
@@ -31,11 +30,11 @@ int scaleFromEnvironment()
 
 // The largest whole factor that fits the desktop, counted in real pixels: on a high-DPI
 // screen a window point is several pixels.
-int fittingScale(double pixelsPerPoint)
-{
+int fittingScale(double pixelsPerPoint) {
     int display = std::max(0, SDL_GetWindowDisplayIndex(sdl.window));
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 && SDL_GetDisplayBounds(display, &usable) != 0)
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 &&
+        SDL_GetDisplayBounds(display, &usable) != 0)
         return 1;
     int top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowBordersSize(sdl.window, &top, &left, &bottom, &right);
@@ -44,14 +43,12 @@ int fittingScale(double pixelsPerPoint)
     return std::max(1, static_cast<int>(std::min(width / screenWidth, height / screenHeight)));
 }
 
-void sizeWindow()
-{
+void sizeWindow() {
     int pixelsWide = screenWidth, pixelsHigh = screenHeight;
     SDL_GetRendererOutputSize(sdl.renderer, &pixelsWide, &pixelsHigh);
     double pixelsPerPoint = std::max(1.0, pixelsWide / double(screenWidth));
     int scale = scaleFromEnvironment();
-    if (scale == 0)
-        scale = fittingScale(pixelsPerPoint);
+    if (scale == 0) scale = fittingScale(pixelsPerPoint);
     int width = static_cast<int>(std::ceil(screenWidth * scale / pixelsPerPoint));
     int height = static_cast<int>(std::ceil(screenHeight * scale / pixelsPerPoint));
     SDL_SetWindowSize(sdl.window, width, height);
@@ -61,8 +58,7 @@ void sizeWindow()
 }
 
 // Whole factors while the window is big enough, otherwise the best fit; centred either way.
-SDL_Rect screenPlace()
-{
+SDL_Rect screenPlace() {
     int width = screenWidth, height = screenHeight;
     SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
     double fit = std::min(width / double(screenWidth), height / double(screenHeight));
@@ -72,8 +68,7 @@ SDL_Rect screenPlace()
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
-void paint()
-{
+void paint() {
     uint32_t palette[16];
     shownPalette(palette);
     void* target;
@@ -94,29 +89,23 @@ void paint()
     SDL_RenderPresent(sdl.renderer);
 }
 
-bool makeTexture()
-{
+bool makeTexture() {
     sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
     return sdl.texture != nullptr;
 }
 
-void closeWindow()
-{
+void closeWindow() {
     closeBell();
-    if (sdl.texture)
-        SDL_DestroyTexture(sdl.texture);
-    if (sdl.renderer)
-        SDL_DestroyRenderer(sdl.renderer);
-    if (sdl.window)
-        SDL_DestroyWindow(sdl.window);
+    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+    if (sdl.window) SDL_DestroyWindow(sdl.window);
     sdl = SdlWindow{};
     forgetPendingKeys();
     SDL_Quit();
 }
 
-bool isSet(const char* name)
-{
+bool isSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
 }
@@ -124,41 +113,33 @@ bool isSet(const char* name)
 // Left to itself, SDL falls back to a display that shows nothing when there is none, and
 // pelm would wait for keys nobody can type. Only drivers with a screen are offered, unless
 // SDL_VIDEODRIVER asks for one.
-bool chooseVideoDriver(std::string& reason)
-{
-    if (isSet("SDL_VIDEODRIVER"))
-        return true;
+bool chooseVideoDriver(std::string& reason) {
+    if (isSet("SDL_VIDEODRIVER")) return true;
     std::string drivers;
-    if (isSet("DISPLAY"))
-        drivers += "x11,";
-    if (isSet("WAYLAND_DISPLAY"))
-        drivers += "wayland,";
+    if (isSet("DISPLAY")) drivers += "x11,";
+    if (isSet("WAYLAND_DISPLAY")) drivers += "wayland,";
     drivers += "KMSDRM";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     bool noDisplay = !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY");
     reason = noDisplay ? "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" : SDL_GetError();
     return false;
 }
 
-bool openWindow(const std::string& title, std::string& reason)
-{
+bool openWindow(const std::string& title, std::string& reason) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (!chooseVideoDriver(reason) ||
         (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
-        if (reason.empty())
-            reason = SDL_GetError();
+        if (reason.empty()) reason = SDL_GetError();
         SDL_Quit();
         return false;
     }
-    sdl.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  screenWidth, screenHeight,
-                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    sdl.window = SDL_CreateWindow(
+        title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth, screenHeight,
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (sdl.window) {
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
-        if (!sdl.renderer)
-            sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl.renderer || !makeTexture()) {
         reason = SDL_GetError();
@@ -171,94 +152,83 @@ bool openWindow(const std::string& title, std::string& reason)
     return true;
 }
 
-void toggleFullScreen()
-{
+void toggleFullScreen() {
     bool full = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     paint();
 }
 
-void quitFromWindow()
-{
+void quitFromWindow() {
     closegraph();
     exitProgram(1);
 }
 
 // Alt+Enter and Ctrl+F5 belong to the window; getch never sees them.
-bool windowKey(const SDL_KeyboardEvent& event)
-{
+bool windowKey(const SDL_KeyboardEvent& event) {
     SDL_Keycode key = event.keysym.sym;
     if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.keysym.mod & KMOD_ALT)) {
-        if (!event.repeat)
-            toggleFullScreen();
+        if (!event.repeat) toggleFullScreen();
         return true;
     }
     if (key == SDLK_F5 && (event.keysym.mod & KMOD_CTRL)) {
-        if (!event.repeat)
-            saveScreenshot();
+        if (!event.repeat) saveScreenshot();
         return true;
     }
     return false;
 }
 
 // A notch down pages on as Enter does, a notch up goes back as "b" does.
-void queueWheel(const SDL_MouseWheelEvent& wheel)
-{
+void queueWheel(const SDL_MouseWheelEvent& wheel) {
     int notches = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -wheel.y : wheel.y;
-    for (int i = 0; i < std::abs(notches); ++i)
-        sdl.keys.push_back(notches < 0 ? 13 : 'b');
+    for (int i = 0; i < std::abs(notches); ++i) sdl.keys.push_back(notches < 0 ? 13 : 'b');
 }
 
-void handleWindowEvent(const SDL_WindowEvent& event)
-{
+void handleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        quitFromWindow();
-        break;
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        paint();
-        break;
-    }
-}
-
-void handleEvent(const SDL_Event& event)
-{
-    switch (event.type) {
-    case SDL_QUIT:
-        quitFromWindow();
-        break;
-    case SDL_WINDOWEVENT:
-        handleWindowEvent(event.window);
-        break;
-    case SDL_KEYDOWN:
-        if (!windowKey(event.key))
-            queueKeyDown(event.key.keysym, sdl.keys);
-        break;
-    case SDL_TEXTINPUT:
-        queueText(event.text.text, sdl.keys);
-        break;
-    case SDL_MOUSEWHEEL:
-        queueWheel(event.wheel);
-        break;
-    case SDL_RENDER_DEVICE_RESET:
-        SDL_DestroyTexture(sdl.texture);
-        if (!makeTexture()) {
-            std::fprintf(stderr, "pelm: the window was lost: %s\n", SDL_GetError());
+        case SDL_WINDOWEVENT_CLOSE:
             quitFromWindow();
-        }
-        paint();
-        break;
-    case SDL_RENDER_TARGETS_RESET:
-        paint();
-        break;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            paint();
+            break;
     }
 }
 
-int nextWindowKey()
-{
+void handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            quitFromWindow();
+            break;
+        case SDL_WINDOWEVENT:
+            handleWindowEvent(event.window);
+            break;
+        case SDL_KEYDOWN:
+            if (!windowKey(event.key)) queueKeyDown(event.key.keysym, sdl.keys);
+            break;
+        case SDL_TEXTINPUT:
+            queueText(event.text.text, sdl.keys);
+            break;
+        case SDL_MOUSEWHEEL:
+            queueWheel(event.wheel);
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            SDL_DestroyTexture(sdl.texture);
+            if (!makeTexture()) {
+                std::fprintf(stderr, "pelm: the window was lost: %s\n", SDL_GetError());
+                quitFromWindow();
+            }
+            paint();
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            paint();
+            break;
+    }
+}
+
+int nextWindowKey() {
     while (sdl.keys.empty()) {
         SDL_Event event;
         if (SDL_WaitEvent(&event))
@@ -271,8 +241,7 @@ int nextWindowKey()
     return key;
 }
 
-void setWindowTitle(const std::string& title)
-{
+void setWindowTitle(const std::string& title) {
     SDL_SetWindowTitle(sdl.window, title.c_str());
 }
 

@@ -18,21 +18,19 @@ constexpr double toneHz = 800.0;
 constexpr double toneSeconds = 0.1;
 
 struct Bell {
-    bool tried = false;           // audio was tried once, whatever came of it
+    bool tried = false;            // audio was tried once, whatever came of it
     SDL_AudioDeviceID device = 0;  // 0: no sound
     std::vector<int16_t> tone;     // one beep, ready to queue
 };
 
 Bell bell;
 
-bool silenced()
-{
+bool silenced() {
     const char* setting = std::getenv("PELM_BEEP");
     return setting && std::strcmp(setting, "off") == 0;
 }
 
-void makeTone()
-{
+void makeTone() {
     int samples = static_cast<int>(toneRate * toneSeconds);
     int fade = toneRate / 200;  // 5 ms each end, so the tone does not click
     bell.tone.resize(static_cast<size_t>(samples));
@@ -45,13 +43,11 @@ void makeTone()
 
 // Sound libraries print their complaints about missing devices on standard error; a
 // missing device is no error for pelm, so they are kept quiet while audio opens.
-void openAudioQuietly()
-{
+void openAudioQuietly() {
     std::fflush(stderr);
     int savedStderr = dup(2);
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (savedStderr >= 0 && null >= 0)
-        dup2(null, 2);
+    if (savedStderr >= 0 && null >= 0) dup2(null, 2);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec want{};
         want.freq = toneRate;
@@ -59,23 +55,17 @@ void openAudioQuietly()
         want.channels = 1;
         want.samples = 1024;
         bell.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (!bell.device)
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (!bell.device) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    if (savedStderr >= 0 && null >= 0)
-        dup2(savedStderr, 2);
-    if (savedStderr >= 0)
-        close(savedStderr);
-    if (null >= 0)
-        close(null);
+    if (savedStderr >= 0 && null >= 0) dup2(savedStderr, 2);
+    if (savedStderr >= 0) close(savedStderr);
+    if (null >= 0) close(null);
 }
 
 }  // namespace
 
-void playBell()
-{
-    if (silenced())
-        return;
+void playBell() {
+    if (silenced()) return;
     if (!bell.tried) {
         bell.tried = true;
         openAudioQuietly();
@@ -84,15 +74,13 @@ void playBell()
             SDL_PauseAudioDevice(bell.device, 0);
         }
     }
-    if (!bell.device)
-        return;
+    if (!bell.device) return;
     SDL_ClearQueuedAudio(bell.device);
     SDL_QueueAudio(bell.device, bell.tone.data(),
                    static_cast<Uint32>(bell.tone.size() * sizeof(int16_t)));
 }
 
-void closeBell()
-{
+void closeBell() {
     if (bell.device) {
         SDL_CloseAudioDevice(bell.device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

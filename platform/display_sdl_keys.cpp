@@ -22,50 +22,43 @@ struct ScanCode {
 };
 
 constexpr ScanCode scanCodes[] = {
-    {SDLK_UP, 72},     {SDLK_DOWN, 80},    {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},
-    {SDLK_HOME, 71},   {SDLK_END, 79},     {SDLK_PAGEUP, 73},   {SDLK_PAGEDOWN, 81},
-    {SDLK_INSERT, 82}, {SDLK_DELETE, 83},  {SDLK_F1, 59},       {SDLK_F2, 60},
-    {SDLK_F3, 61},     {SDLK_F4, 62},      {SDLK_F5, 63},       {SDLK_F6, 64},
-    {SDLK_F7, 65},     {SDLK_F8, 66},      {SDLK_F9, 67},       {SDLK_F10, 68},
-    {SDLK_F11, 133},   {SDLK_F12, 134},
+    {SDLK_UP, 72},   {SDLK_DOWN, 80},   {SDLK_LEFT, 75},     {SDLK_RIGHT, 77},  {SDLK_HOME, 71},
+    {SDLK_END, 79},  {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81}, {SDLK_INSERT, 82}, {SDLK_DELETE, 83},
+    {SDLK_F1, 59},   {SDLK_F2, 60},     {SDLK_F3, 61},       {SDLK_F4, 62},     {SDLK_F5, 63},
+    {SDLK_F6, 64},   {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
+    {SDLK_F11, 133}, {SDLK_F12, 134},
 };
 
 // Keypad digits are digits whether NumLock is on or not, as in the PC's DOS box.
-int keypadDigit(SDL_Scancode code)
-{
-    if (code == SDL_SCANCODE_KP_0)
-        return 0;
-    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9)
-        return code - SDL_SCANCODE_KP_1 + 1;
+int keypadDigit(SDL_Scancode code) {
+    if (code == SDL_SCANCODE_KP_0) return 0;
+    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) return code - SDL_SCANCODE_KP_1 + 1;
     return -1;
 }
 
-int controlCode(const SDL_Keysym& key)
-{
+int controlCode(const SDL_Keysym& key) {
     switch (key.sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return 13;
-    case SDLK_ESCAPE:
-        return 27;
-    case SDLK_BACKSPACE:
-        return 8;
-    case SDLK_TAB:
-        return 9;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return 13;
+        case SDLK_ESCAPE:
+            return 27;
+        case SDLK_BACKSPACE:
+            return 8;
+        case SDLK_TAB:
+            return 9;
     }
     if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z)
         return key.sym - SDLK_a + 1;
     return -1;
 }
 
-void queueGb2312(const char* utf8, size_t length, KeyQueue& queue)
-{
+void queueGb2312(const char* utf8, size_t length, KeyQueue& queue) {
     if (!translation.converterTried) {
         translation.converterTried = true;
         translation.toGb2312 = iconv_open("GB2312", "UTF-8");
     }
-    if (translation.toGb2312 == reinterpret_cast<iconv_t>(-1))
-        return;
+    if (translation.toGb2312 == reinterpret_cast<iconv_t>(-1)) return;
     char in[8], out[8];
     std::memcpy(in, utf8, length);
     char* inAt = in;
@@ -75,19 +68,16 @@ void queueGb2312(const char* utf8, size_t length, KeyQueue& queue)
         iconv(translation.toGb2312, nullptr, nullptr, nullptr, nullptr);
         return;  // no GB2312 code: nothing, as the old keyboard gave nothing
     }
-    for (char* at = out; at < outAt; ++at)
-        queue.push_back(static_cast<uint8_t>(*at));
+    for (char* at = out; at < outAt; ++at) queue.push_back(static_cast<uint8_t>(*at));
 }
 
-size_t utf8Length(unsigned char lead)
-{
+size_t utf8Length(unsigned char lead) {
     return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
 }  // namespace
 
-void queueKeyDown(const SDL_Keysym& key, KeyQueue& queue)
-{
+void queueKeyDown(const SDL_Keysym& key, KeyQueue& queue) {
     translation.pendingKeypadDigit = -1;
     if (int digit = keypadDigit(key.scancode); digit >= 0) {
         queue.push_back(static_cast<uint8_t>('0' + digit));
@@ -107,8 +97,7 @@ void queueKeyDown(const SDL_Keysym& key, KeyQueue& queue)
     }
 }
 
-void queueText(const char* utf8, KeyQueue& queue)
-{
+void queueText(const char* utf8, KeyQueue& queue) {
     if (translation.pendingKeypadDigit >= 0 && utf8[0] == translation.pendingKeypadDigit &&
         utf8[1] == '\0') {
         translation.pendingKeypadDigit = -1;
@@ -119,8 +108,7 @@ void queueText(const char* utf8, KeyQueue& queue)
     for (size_t at = 0; at < length;) {
         unsigned char lead = static_cast<unsigned char>(utf8[at]);
         size_t n = utf8Length(lead);
-        if (at + n > length)
-            break;
+        if (at + n > length) break;
         if (lead >= 0x20 && lead < 0x7F)
             queue.push_back(lead);
         else if (lead >= 0x80)
@@ -129,7 +117,6 @@ void queueText(const char* utf8, KeyQueue& queue)
     }
 }
 
-void forgetPendingKeys()
-{
+void forgetPendingKeys() {
     translation.pendingKeypadDigit = -1;
 }

@@ -11,13 +11,11 @@
 
 namespace {
 
-std::string executableDir()
-{
+std::string executableDir() {
     std::string path(256, '\0');
     for (;;) {
         ssize_t got = readlink("/proc/self/exe", path.data(), path.size());
-        if (got < 0)
-            return ".";
+        if (got < 0) return ".";
         if (static_cast<size_t>(got) < path.size()) {
             path.resize(static_cast<size_t>(got));
             break;
@@ -28,34 +26,28 @@ std::string executableDir()
     return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-bool isFolder(const std::string& path)
-{
+bool isFolder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 }  // namespace
 
-std::string packageDataDir()
-{
+std::string packageDataDir() {
     const char* home = std::getenv("PELM_HOME");
-    if (home && *home)
-        return home;
+    if (home && *home) return home;
     std::string exeDir = executableDir();
     std::string installed = exeDir + "/../share/pelm";
     return isFolder(installed) ? installed : exeDir + "/share/pelm";
 }
 
-FILE* openPackageFile(const char* name, const char* mode)
-{
-    if (FILE* here = std::fopen(name, mode))
-        return here;
+FILE* openPackageFile(const char* name, const char* mode) {
+    if (FILE* here = std::fopen(name, mode)) return here;
     return std::fopen((packageDataDir() + "/" + name).c_str(), mode);
 }
 
 // A folder opens on Linux but holds no text; it fails here as it did under DOS.
-int openReadOnly(const char* path)
-{
+int openReadOnly(const char* path) {
     int handle = open(path, O_RDONLY | O_CLOEXEC);
     struct stat info;
     if (handle >= 0 && fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -66,39 +58,30 @@ int openReadOnly(const char* path)
     return handle;
 }
 
-long long fileLength(int handle)
-{
+long long fileLength(int handle) {
     struct stat info;
-    if (fstat(handle, &info) != 0)
-        return -1;
-    if (S_ISREG(info.st_mode))
-        return info.st_size;
+    if (fstat(handle, &info) != 0) return -1;
+    if (S_ISREG(info.st_mode)) return info.st_size;
     // Not a regular file: as long as seeking says, when it can.
     off_t here = lseek(handle, 0, SEEK_CUR);
     off_t end = here < 0 ? -1 : lseek(handle, 0, SEEK_END);
-    if (end >= 0)
-        lseek(handle, here, SEEK_SET);
+    if (end >= 0) lseek(handle, here, SEEK_SET);
     return end;
 }
 
-long long readHandle(int handle, void* buffer, size_t count)
-{
+long long readHandle(int handle, void* buffer, size_t count) {
     auto* at = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count) {
         size_t chunk = count - done < size_t(SSIZE_MAX) ? count - done : size_t(SSIZE_MAX);
         ssize_t got = read(handle, at + done, chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;  // end of file, or an error: what arrived is what the caller gets
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // end of file, or an error: what arrived is what the caller gets
         done += static_cast<size_t>(got);
     }
     return static_cast<long long>(done);
 }
 
-void closeHandle(int handle)
-{
-    if (handle >= 0)
-        close(handle);
+void closeHandle(int handle) {
+    if (handle >= 0) close(handle);
 }

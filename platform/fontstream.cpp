@@ -18,10 +18,10 @@ namespace {
 constexpr long long fontInMemoryLimit = 64LL << 20;
 
 struct MemoryFile {
-    char* bytes;       // the whole file
+    char* bytes;  // the whole file
     off64_t size;
-    off64_t position;  // may lie past the end, as a file's may
-    MemoryFile* next;  // the next open one
+    off64_t position;       // may lie past the end, as a file's may
+    MemoryFile* next;       // the next open one
     char streamBuffer[32];  // the stream's buffer: one glyph
 };
 
@@ -29,11 +29,9 @@ struct MemoryFile {
 // so without this list a font stream open at exit would count as a leak.
 MemoryFile* openMemoryFiles = nullptr;
 
-ssize_t readMemory(void* cookie, char* buffer, size_t count)
-{
+ssize_t readMemory(void* cookie, char* buffer, size_t count) {
     auto* file = static_cast<MemoryFile*>(cookie);
-    if (file->position >= file->size)
-        return 0;
+    if (file->position >= file->size) return 0;
     off64_t left = file->size - file->position;
     size_t n = static_cast<off64_t>(count) < left ? count : static_cast<size_t>(left);
     std::memcpy(buffer, file->bytes + file->position, n);
@@ -41,8 +39,7 @@ ssize_t readMemory(void* cookie, char* buffer, size_t count)
     return static_cast<ssize_t>(n);
 }
 
-int seekMemory(void* cookie, off64_t* offset, int whence)
-{
+int seekMemory(void* cookie, off64_t* offset, int whence) {
     auto* file = static_cast<MemoryFile*>(cookie);
     off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->position : file->size;
     if (*offset < -base) {
@@ -54,8 +51,7 @@ int seekMemory(void* cookie, off64_t* offset, int whence)
     return 0;
 }
 
-int closeMemory(void* cookie)
-{
+int closeMemory(void* cookie) {
     auto* file = static_cast<MemoryFile*>(cookie);
     for (MemoryFile** link = &openMemoryFiles; *link; link = &(*link)->next) {
         if (*link == file) {
@@ -68,11 +64,9 @@ int closeMemory(void* cookie)
     return 0;
 }
 
-FILE* openInMemory(int fd, off64_t size)
-{
+FILE* openInMemory(int fd, off64_t size) {
     char* bytes = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
-    if (!bytes)
-        return nullptr;
+    if (!bytes) return nullptr;
     if (readHandle(fd, bytes, static_cast<size_t>(size)) != size) {
         std::free(bytes);
         return nullptr;
@@ -92,11 +86,9 @@ FILE* openInMemory(int fd, off64_t size)
 
 }  // namespace
 
-FILE* openFontStream(const char* path)
-{
+FILE* openFontStream(const char* path) {
     int fd = openReadOnly(path);
-    if (fd < 0)
-        return nullptr;
+    if (fd < 0) return nullptr;
     struct stat info;
     FILE* stream = nullptr;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&

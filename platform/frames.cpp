@@ -29,8 +29,7 @@ struct PngError {
     char message[200];
 };
 
-void recordPngError(png_structp png, png_const_charp message)
-{
+void recordPngError(png_structp png, png_const_charp message) {
     auto* error = static_cast<PngError*>(png_get_error_ptr(png));
     std::snprintf(error->message, sizeof error->message, "%s", message);
     png_longjmp(png, 1);
@@ -39,10 +38,9 @@ void recordPngError(png_structp png, png_const_charp message)
 void ignorePngWarning(png_structp, png_const_charp) {}
 
 // Writes the screen to `file`; false with the reason in `error` when libpng gave up.
-bool encodeScreen(FILE* file, PngError& error)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, recordPngError,
-                                              ignorePngWarning);
+bool encodeScreen(FILE* file, PngError& error) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, recordPngError, ignorePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -67,46 +65,36 @@ bool encodeScreen(FILE* file, PngError& error)
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);
-    for (int y = 0; y < screenHeight; ++y)
-        png_write_row(png, pixels + y * screenWidth);
+    for (int y = 0; y < screenHeight; ++y) png_write_row(png, pixels + y * screenWidth);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
 // Writes and closes `file`; an empty string, or why it failed.
-std::string writeScreenTo(FILE* file)
-{
+std::string writeScreenTo(FILE* file) {
     PngError error{};
     bool encoded = encodeScreen(file, error);
     int savedErrno = errno;
     bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     savedErrno = flushed ? savedErrno : errno;
     bool closed = std::fclose(file) == 0;
-    if (!closed && flushed)
-        savedErrno = errno;
-    if (encoded && flushed && closed)
-        return "";
-    if (!flushed || !closed)
-        return std::strerror(savedErrno);
+    if (!closed && flushed) savedErrno = errno;
+    if (encoded && flushed && closed) return "";
+    if (!flushed || !closed) return std::strerror(savedErrno);
     return error.message;
 }
 
 // A folder we can make files in, made when it is not there yet; empty, or why not.
-std::string checkFolder(const std::string& dir)
-{
-    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
-        return std::strerror(errno);
+std::string checkFolder(const std::string& dir) {
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return std::strerror(errno);
     struct stat info;
-    if (stat(dir.c_str(), &info) != 0)
-        return std::strerror(errno);
-    if (!S_ISDIR(info.st_mode))
-        return std::strerror(ENOTDIR);
+    if (stat(dir.c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
     // A real file, not access(): permissions are not the only thing that stops writing.
     std::string probe = dir + "/.pelm-probe-" + std::to_string(getpid());
     int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::strerror(errno);
+    if (fd < 0) return std::strerror(errno);
     close(fd);
     unlink(probe.c_str());
     return "";
@@ -114,11 +102,9 @@ std::string checkFolder(const std::string& dir)
 
 }  // namespace
 
-void startFrames()
-{
+void startFrames() {
     const char* dir = std::getenv("PELM_FRAMES");
-    if (!dir || !*dir)
-        return;
+    if (!dir || !*dir) return;
     std::string problem = checkFolder(dir);
     if (!problem.empty()) {
         std::fprintf(stderr, "pelm: cannot write frames to %s: %s\n", dir, problem.c_str());
@@ -127,15 +113,12 @@ void startFrames()
     frames.dir = dir;
 }
 
-void stopFrames()
-{
+void stopFrames() {
     frames.dir.clear();
 }
 
-void writeFrame()
-{
-    if (frames.dir.empty())
-        return;
+void writeFrame() {
+    if (frames.dir.empty()) return;
     char name[32];
     std::snprintf(name, sizeof name, "/%06ld.png", ++frames.count);
     std::string path = frames.dir + name;
@@ -148,24 +131,21 @@ void writeFrame()
     }
 }
 
-void saveScreenshot()
-{
+void saveScreenshot() {
     for (int number = 1; number <= 9999; ++number) {
         char name[32];
         std::snprintf(name, sizeof name, "pelm-%04d.png", number);
         int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;
+        if (fd < 0 && errno == EEXIST) continue;
         FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
         std::string problem = file ? writeScreenTo(file) : std::strerror(errno);
-        if (fd >= 0 && !file)
-            close(fd);
+        if (fd >= 0 && !file) close(fd);
         if (!problem.empty()) {
             std::fprintf(stderr, "pelm: cannot save the screen to %s: %s\n", name, problem.c_str());
-            if (fd >= 0)
-                unlink(name);
+            if (fd >= 0) unlink(name);
         }
         return;
     }
-    std::fprintf(stderr, "pelm: cannot save the screen: pelm-0001.png to pelm-9999.png all exist\n");
+    std::fprintf(stderr,
+                 "pelm: cannot save the screen: pelm-0001.png to pelm-9999.png all exist\n");
 }

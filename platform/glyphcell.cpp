@@ -31,8 +31,7 @@ constexpr auto dotMask = [] {
     return t;
 }();
 
-void putRowsByTable(uint8_t* out, const uint8_t* bitmap, int value)
-{
+void putRowsByTable(uint8_t* out, const uint8_t* bitmap, int value) {
     const uint64_t colour = uint64_t(value) * 0x0101010101010101ULL;
     for (int r = 0; r < cellSide; ++r, out += screenWidth) {
         uint64_t left = dotMask.masks[bitmap[2 * r]] & colour;
@@ -45,33 +44,32 @@ void putRowsByTable(uint8_t* out, const uint8_t* bitmap, int value)
 #ifdef PELM_AVX2_GLYPHS
 // Two rows a step: their four glyph bytes spread one under each of its eight dots, each
 // dot's own bit tested, and the colour kept where it is set.
-__attribute__((target("avx2"))) void putRowsAvx2(uint8_t* out, const uint8_t* bitmap, int value)
-{
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
-                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-    const __m256i bit = _mm256_setr_epi8(
-        char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1,
-        char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
+__attribute__((target("avx2"))) void putRowsAvx2(uint8_t* out, const uint8_t* bitmap, int value) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bit = _mm256_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40,
+                                         0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4,
+                                         2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
     const __m256i colour = _mm256_set1_epi8(char(value));
     for (int r = 0; r < cellSide; r += 2, out += 2 * screenWidth) {
         int32_t fourBytes;
         std::memcpy(&fourBytes, bitmap + 2 * r, 4);
         __m256i rows = _mm256_shuffle_epi8(_mm256_set1_epi32(fourBytes), spread);
-        __m256i dots = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit), colour);
+        __m256i dots =
+            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit), colour);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(dots));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + screenWidth), _mm256_extracti128_si256(dots, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + screenWidth),
+                         _mm256_extracti128_si256(dots, 1));
     }
 }
 
-bool cpuHasAvx2()
-{
+bool cpuHasAvx2() {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return has;
 }
 #endif
 
-void putWholeCell(int x, int y, const uint8_t* bitmap, int value)
-{
+void putWholeCell(int x, int y, const uint8_t* bitmap, int value) {
     uint8_t* out = screenState.pixels + y * screenWidth + x;
 #ifdef PELM_AVX2_GLYPHS
     if (cpuHasAvx2()) {
@@ -84,8 +82,7 @@ void putWholeCell(int x, int y, const uint8_t* bitmap, int value)
 
 }  // namespace
 
-void putGlyphCell(int left, int top, const uint8_t* bitmap, int value)
-{
+void putGlyphCell(int left, int top, const uint8_t* bitmap, int value) {
     value &= 15;
     const viewporttype& v = screenState.viewport;
     ClipArea clip = clipArea();

@@ -71,9 +71,9 @@ void putRowsByTable(const uint8_t* data, ImageShape s, int firstRow, uint8_t* ou
 // of its 8 dots, the dot's own bit kept, and turned into the plane's value.
 __attribute__((target("avx2"))) inline __m256i planeOfTwoRows(__m256i rows, __m256i spread,
                                                               char value) {
-    const __m256i bit = _mm256_setr_epi8(
-        char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1,
-        char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i bit = _mm256_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40,
+                                         0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4,
+                                         2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
     __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(rows, spread), bit), bit);
     return _mm256_and_si256(set, _mm256_set1_epi8(value));
 }
@@ -81,10 +81,10 @@ __attribute__((target("avx2"))) inline __m256i planeOfTwoRows(__m256i rows, __m2
 // A 16-dot row is 8 bytes, so one 16-byte load holds two rows. Returns the rows done (an
 // even number).
 __attribute__((target("avx2"))) int putSixteenWidePairs(const uint8_t* data, int height,
-                                                       uint8_t* out) {
+                                                        uint8_t* out) {
     // Byte k of a row is plane group k / 2 (colour bit 3 first), dots 8 * (k % 2) onward.
-    const __m256i spread3 = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
-                                             8, 8, 8, 8, 8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9);
+    const __m256i spread3 = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 8, 8,
+                                             8, 8, 8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9);
     const __m256i two = _mm256_set1_epi8(2);
     const __m256i spread2 = _mm256_add_epi8(spread3, two);
     const __m256i spread1 = _mm256_add_epi8(spread2, two);

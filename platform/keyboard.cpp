@@ -7,8 +7,7 @@
 #include "platform/frames.h"
 #include "platform/keyboard.h"
 
-int getch()
-{
+int getch() {
     std::fflush(stdout);
     const DisplayOps& display = activeDisplay();
     display.present();

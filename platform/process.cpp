@@ -22,16 +22,13 @@ ProcessState process;
 
 }  // namespace
 
-void setExitHandler(void (*handler)(int status))
-{
+void setExitHandler(void (*handler)(int status)) {
     process.exitHandler = handler;
 }
 
-void exitProgram(int status)
-{
+void exitProgram(int status) {
     std::fflush(stdout);
     closegraph();
-    if (process.exitHandler)
-        process.exitHandler(status);
+    if (process.exitHandler) process.exitHandler(status);
     std::exit(status);
 }

@@ -14,15 +14,27 @@ void resetGraphics() {
     screenState.viewport = {0, 0, screenWidth - 1, screenHeight - 1, 1};
 }
 
-const uint8_t* screenPixels() { return screenState.pixels; }
+const uint8_t* screenPixels() {
+    return screenState.pixels;
+}
 
 // Only the palette entry changes: value 0 shows as this colour from now on.
-void setbkcolor(int color) { screenState.bkColor = color & 15; }
-int getbkcolor() { return screenState.bkColor; }
-void setcolor(int color) { screenState.drawColor = color & 15; }
-int getcolor() { return screenState.drawColor; }
+void setbkcolor(int color) {
+    screenState.bkColor = color & 15;
+}
+int getbkcolor() {
+    return screenState.bkColor;
+}
+void setcolor(int color) {
+    screenState.drawColor = color & 15;
+}
+int getcolor() {
+    return screenState.drawColor;
+}
 
-void cleardevice() { std::memset(screenState.pixels, 0, sizeof screenState.pixels); }
+void cleardevice() {
+    std::memset(screenState.pixels, 0, sizeof screenState.pixels);
+}
 
 void clearviewport() {
     const viewporttype& v = screenState.viewport;
@@ -37,7 +49,9 @@ void setviewport(int left, int top, int right, int bottom, int clip) {
     screenState.viewport = {left, top, right, bottom, clip};
 }
 
-void getviewsettings(viewporttype* viewport) { *viewport = screenState.viewport; }
+void getviewsettings(viewporttype* viewport) {
+    *viewport = screenState.viewport;
+}
 
 void putpixel(int x, int y, int color) {
     const viewporttype& v = screenState.viewport;

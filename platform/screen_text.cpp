@@ -22,5 +22,6 @@ void outtextxy(int x, int y, const char* text) {
     long long cellX = (long long)v.left + x, cellY = (long long)v.top + y;
     if (cellY + 7 < clip.top || cellY > clip.bottom) return;
     for (const char* p = text; *p && cellX <= clip.right; ++p, cellX += 8)
-        if (cellX + 7 >= clip.left) drawCell(clip, cellX, cellY, (unsigned char)*p, screenState.drawColor);
+        if (cellX + 7 >= clip.left)
+            drawCell(clip, cellX, cellY, (unsigned char)*p, screenState.drawColor);
 }

@@ -6,9 +6,9 @@
 
 struct ScreenState {
     uint8_t pixels[screenWidth * screenHeight];  // colour values 0-15, row-major
-    int drawColor = WHITE;                        // lines, rectangles and text
-    int bkColor = BLACK;                          // what colour value 0 shows as
-    int fillColor = WHITE;                        // what floodfill paints
+    int drawColor = WHITE;                       // lines, rectangles and text
+    int bkColor = BLACK;                         // what colour value 0 shows as
+    int fillColor = WHITE;                       // what floodfill paints
     viewporttype viewport = {0, 0, screenWidth - 1, screenHeight - 1, 1};
 };
 extern ScreenState screenState;

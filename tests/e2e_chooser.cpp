@@ -34,31 +34,26 @@ struct Cell {
     int x, y, width;  // screen coordinates of an 8-pixel-high band
 };
 
-Cell nameBand(int index)
-{
+Cell nameBand(int index) {
     return {windowLeft + (index < 20 ? 20 : 165), windowTop + 30 + 10 * (index % 20),
             nameCells * cellWidth};
 }
 
-Cell nameCell(int index, int cell)
-{
+Cell nameCell(int index, int cell) {
     Cell band = nameBand(index);
     return {band.x + cell * cellWidth, band.y, cellWidth};
 }
 
-bool hasColor(const Frame& frame, Cell cell, int color)
-{
+bool hasColor(const Frame& frame, Cell cell, int color) {
     for (int y = cell.y; y < cell.y + 8; ++y)
         for (int x = cell.x; x < cell.x + cell.width; ++x)
-            if (frame.at(x, y) == color)
-                return true;
+            if (frame.at(x, y) == color) return true;
     return false;
 }
 
 // The first cell is left out: "*" is drawn over a deleted name's first letter without
 // erasing it, so that letter keeps the colour it had while highlighted.
-std::vector<int> highlightedNames(const Frame& frame)
-{
+std::vector<int> highlightedNames(const Frame& frame) {
     std::vector<int> found;
     for (int i = 0; i < shownNames; ++i) {
         Cell band = nameBand(i);
@@ -68,8 +63,7 @@ std::vector<int> highlightedNames(const Frame& frame)
     return found;
 }
 
-std::vector<int> drawnNames(const Frame& frame)
-{
+std::vector<int> drawnNames(const Frame& frame) {
     std::vector<int> found;
     for (int i = 0; i < shownNames; ++i)
         if (hasColor(frame, nameBand(i), nameColor) || hasColor(frame, nameBand(i), highlightColor))
@@ -77,22 +71,18 @@ std::vector<int> drawnNames(const Frame& frame)
     return found;
 }
 
-std::vector<int> upTo(int count)
-{
+std::vector<int> upTo(int count) {
     std::vector<int> indices;
-    for (int i = 0; i < count; ++i)
-        indices.push_back(i);
+    for (int i = 0; i < count; ++i) indices.push_back(i);
     return indices;
 }
 
-std::vector<int> highlightAt(int index)
-{
+std::vector<int> highlightAt(int index) {
     return index >= 0 && index < shownNames ? std::vector<int>{index} : std::vector<int>{};
 }
 
 // A page's worth of text under the window, so that putting the page back means something.
-std::string pageBody()
-{
+std::string pageBody() {
     std::string body;
     for (int line = 0; line < 20; ++line)
         body += "line " + std::to_string(line) + " of a page that reaches under the window\n";
@@ -100,8 +90,7 @@ std::string pageBody()
 }
 
 // Files f00, f01, ... (three digits from 100 files on), each beginning with its own name.
-std::vector<std::string> makeFiles(const ScratchDir& dir, int count)
-{
+std::vector<std::string> makeFiles(const ScratchDir& dir, int count) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         char name[16];
@@ -112,19 +101,16 @@ std::vector<std::string> makeFiles(const ScratchDir& dir, int count)
     return names;
 }
 
-std::vector<std::string> without(std::vector<std::string> names, const std::vector<int>& gone)
-{
+std::vector<std::string> without(std::vector<std::string> names, const std::vector<int>& gone) {
     std::set<std::string> removed;
-    for (int i : gone)
-        removed.insert(names[i]);
+    for (int i : gone) removed.insert(names[i]);
     std::erase_if(names, [&](const std::string& name) { return removed.count(name) > 0; });
     return names;
 }
 
 // Opens the document, takes the banner's key and the page's "v", then `keys` go to the
 // chooser (and to whatever follows it).
-PelmRun runChooser(const ScratchDir& dir, const std::string& document, const std::string& keys)
-{
+PelmRun runChooser(const ScratchDir& dir, const std::string& document, const std::string& keys) {
     PelmOptions options;
     options.args = {document};
     options.keys = "xv" + keys;
@@ -135,18 +121,15 @@ PelmRun runChooser(const ScratchDir& dir, const std::string& document, const std
     return run;
 }
 
-bool samePicture(const Frame& a, const Frame& b)
-{
+bool samePicture(const Frame& a, const Frame& b) {
     return a.pixels == b.pixels;
 }
 
-long beeps(const PelmRun& run)
-{
+long beeps(const PelmRun& run) {
     return std::count(run.out.begin(), run.out.end(), '\a');
 }
 
-std::string extended(char scanCode)
-{
+std::string extended(char scanCode) {
     return std::string(1, '\0') + scanCode;
 }
 
@@ -155,13 +138,12 @@ struct MoveCase {
     int fileCount;
     int documentIndex;  // the highlight at opening when it is listed and shown
     std::string keys;
-    int highlight;      // after the keys
+    int highlight;  // after the keys
 };
 
 class ChooserMoves : public testing::TestWithParam<MoveCase> {};
 
-TEST_P(ChooserMoves, HighlightLandsOnTheExpectedName)
-{
+TEST_P(ChooserMoves, HighlightLandsOnTheExpectedName) {
     const MoveCase& c = GetParam();
     ScratchDir dir;
     std::vector<std::string> names = makeFiles(dir, c.fileCount);
@@ -175,25 +157,27 @@ TEST_P(ChooserMoves, HighlightLandsOnTheExpectedName)
     EXPECT_EQ(dir.names(), names);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ChooserMoves, testing::Values(
-    MoveCase{"RightClampedToLastOf15", 15, 3, "M", 14},
-    MoveCase{"RightFromAnyOf20GoesToLast", 20, 5, "M", 19},
-    MoveCase{"RightClampedToLastOf25", 25, 10, "M", 24},
-    MoveCase{"LeftFromRightColumn", 25, 24, "K", 4},
-    MoveCase{"LeftInLeftColumnStays", 25, 2, "K", 2},
-    MoveCase{"RightInRightColumnStays", 25, 22, "M", 22},
-    MoveCase{"UpOnFirstStays", 25, 0, "H", 0},
-    MoveCase{"DownOnLastStays", 25, 24, "P", 24},
-    MoveCase{"DownRunsIntoRightColumn", 25, 19, "P", 20},
-    MoveCase{"UpRunsBackIntoLeftColumn", 25, 20, "H", 19},
-    MoveCase{"ExtendedArrowKeys", 25, 3, extended('P') + extended('P') + extended('M'), 25 - 1},
-    MoveCase{"OtherKeysChangeNothing", 25, 5, "xq?", 5},
-    MoveCase{"FortyOfMoreReachableNoFurther", 45, 0, std::string(40, 'P'), 39},
-    MoveCase{"RightToFortiethOfMore", 45, 19, "M", 39},
-    MoveCase{"UnshownHighlightComesToLastShown", 50, 45, "H", 39},
-    MoveCase{"UnlistedFirstArrowGoesToFirstName", 101, 100, "P", 0},
-    MoveCase{"UnlistedThenArrowsAct", 101, 100, "PP", 1},
-    MoveCase{"UnlistedFirstRightGoesToFirstName", 101, 100, "M", 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ChooserMoves,
+    testing::Values(MoveCase{"RightClampedToLastOf15", 15, 3, "M", 14},
+                    MoveCase{"RightFromAnyOf20GoesToLast", 20, 5, "M", 19},
+                    MoveCase{"RightClampedToLastOf25", 25, 10, "M", 24},
+                    MoveCase{"LeftFromRightColumn", 25, 24, "K", 4},
+                    MoveCase{"LeftInLeftColumnStays", 25, 2, "K", 2},
+                    MoveCase{"RightInRightColumnStays", 25, 22, "M", 22},
+                    MoveCase{"UpOnFirstStays", 25, 0, "H", 0},
+                    MoveCase{"DownOnLastStays", 25, 24, "P", 24},
+                    MoveCase{"DownRunsIntoRightColumn", 25, 19, "P", 20},
+                    MoveCase{"UpRunsBackIntoLeftColumn", 25, 20, "H", 19},
+                    MoveCase{"ExtendedArrowKeys", 25, 3,
+                             extended('P') + extended('P') + extended('M'), 25 - 1},
+                    MoveCase{"OtherKeysChangeNothing", 25, 5, "xq?", 5},
+                    MoveCase{"FortyOfMoreReachableNoFurther", 45, 0, std::string(40, 'P'), 39},
+                    MoveCase{"RightToFortiethOfMore", 45, 19, "M", 39},
+                    MoveCase{"UnshownHighlightComesToLastShown", 50, 45, "H", 39},
+                    MoveCase{"UnlistedFirstArrowGoesToFirstName", 101, 100, "P", 0},
+                    MoveCase{"UnlistedThenArrowsAct", 101, 100, "PP", 1},
+                    MoveCase{"UnlistedFirstRightGoesToFirstName", 101, 100, "M", 0}),
     [](const testing::TestParamInfo<MoveCase>& info) { return info.param.what; });
 
 struct DeleteCase {
@@ -207,8 +191,7 @@ struct DeleteCase {
 
 class ChooserDeletes : public testing::TestWithParam<DeleteCase> {};
 
-TEST_P(ChooserDeletes, RemovesOnlyTheHighlightedFilesAndMarksThem)
-{
+TEST_P(ChooserDeletes, RemovesOnlyTheHighlightedFilesAndMarksThem) {
     const DeleteCase& c = GetParam();
     ScratchDir dir;
     std::vector<std::string> names = makeFiles(dir, c.fileCount);
@@ -233,20 +216,20 @@ TEST_P(ChooserDeletes, RemovesOnlyTheHighlightedFilesAndMarksThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ChooserDeletes, testing::Values(
-    DeleteCase{"LastNameKeepsHighlight", 5, 4, "d", {4}, 4},
-    DeleteCase{"OtherNameMovesHighlightOn", 5, 1, "d", {1}, 2},
-    DeleteCase{"UpperCaseD", 5, 1, "D", {1}, 2},
-    DeleteCase{"F10DeletesLikeD", 5, 1, extended('D'), {1}, 2},
-    DeleteCase{"TwoInARow", 5, 1, "dd", {1, 2}, 3},
-    DeleteCase{"TheDocumentItself", 5, 0, "d", {0}, 1},
-    DeleteCase{"LastNameTwice", 5, 4, "dd", {4}, 4},
-    DeleteCase{"NeverAnUnshownName", 50, 45, "d", {}, 39},
-    DeleteCase{"NothingWhileNothingHighlighted", 101, 100, "d", {}, 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ChooserDeletes,
+    testing::Values(DeleteCase{"LastNameKeepsHighlight", 5, 4, "d", {4}, 4},
+                    DeleteCase{"OtherNameMovesHighlightOn", 5, 1, "d", {1}, 2},
+                    DeleteCase{"UpperCaseD", 5, 1, "D", {1}, 2},
+                    DeleteCase{"F10DeletesLikeD", 5, 1, extended('D'), {1}, 2},
+                    DeleteCase{"TwoInARow", 5, 1, "dd", {1, 2}, 3},
+                    DeleteCase{"TheDocumentItself", 5, 0, "d", {0}, 1},
+                    DeleteCase{"LastNameTwice", 5, 4, "dd", {4}, 4},
+                    DeleteCase{"NeverAnUnshownName", 50, 45, "d", {}, 39},
+                    DeleteCase{"NothingWhileNothingHighlighted", 101, 100, "d", {}, 0}),
     [](const testing::TestParamInfo<DeleteCase>& info) { return info.param.what; });
 
-TEST(ChooserDeletesEntry, ASecondDeleteLeavesAFileNamedLikeTheMark)
-{
+TEST(ChooserDeletesEntry, ASecondDeleteLeavesAFileNamedLikeTheMark) {
     ScratchDir dir;
     std::vector<std::string> names = makeFiles(dir, 5);
     dir.write("*04", "a file that only looks like a deleted name\n");
@@ -262,8 +245,7 @@ struct EscapeCase {
 
 class ChooserEscape : public testing::TestWithParam<EscapeCase> {};
 
-TEST_P(ChooserEscape, PutsThePageBackExactly)
-{
+TEST_P(ChooserEscape, PutsThePageBackExactly) {
     const EscapeCase& c = GetParam();
     ScratchDir dir;
     std::vector<std::string> names = makeFiles(dir, 12);
@@ -274,14 +256,15 @@ TEST_P(ChooserEscape, PutsThePageBackExactly)
     EXPECT_EQ(dir.names(), without(names, c.deleted));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ChooserEscape, testing::Values(
-    EscapeCase{"AtOnce", "\x1b", {}},
-    EscapeCase{"AfterMoves", "PPM\x1b", {}},
-    EscapeCase{"AfterDeletingTheNameAbove", "Hd\x1b", {2}}),
-    [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.what; });
+INSTANTIATE_TEST_SUITE_P(Keys, ChooserEscape,
+                         testing::Values(EscapeCase{"AtOnce", "\x1b", {}},
+                                         EscapeCase{"AfterMoves", "PPM\x1b", {}},
+                                         EscapeCase{"AfterDeletingTheNameAbove", "Hd\x1b", {2}}),
+                         [](const testing::TestParamInfo<EscapeCase>& info) {
+                             return info.param.what;
+                         });
 
-TEST(ChooserEnter, ShowsTheChosenFileAndReopensOnTheSameIndex)
-{
+TEST(ChooserEnter, ShowsTheChosenFileAndReopensOnTheSameIndex) {
     ScratchDir dir;
     std::vector<std::string> names = makeFiles(dir, 10);
     PelmOptions options;
@@ -297,8 +280,7 @@ TEST(ChooserEnter, ShowsTheChosenFileAndReopensOnTheSameIndex)
     EXPECT_EQ(dir.names(), names);
 }
 
-TEST(ChooserEnter, ChosenIndexBeyondAShorterListingActsFromTheLastName)
-{
+TEST(ChooserEnter, ChosenIndexBeyondAShorterListingActsFromTheLastName) {
     ScratchDir dir;
     std::vector<std::string> names = makeFiles(dir, 5);
     // Delete f03, choose f04 (index 4); the next listing has four names.
@@ -310,8 +292,7 @@ TEST(ChooserEnter, ChosenIndexBeyondAShorterListingActsFromTheLastName)
     EXPECT_EQ(highlightedNames(run.frames.back()), std::vector<int>{2});
 }
 
-TEST(ChooserEnter, AJustDeletedFileBeepsOnceAndShowsPageOne)
-{
+TEST(ChooserEnter, AJustDeletedFileBeepsOnceAndShowsPageOne) {
     ScratchDir dir;
     std::vector<std::string> names = makeFiles(dir, 5);
     PelmRun run = runChooser(dir, names[0], "PdH\r");
@@ -330,8 +311,7 @@ struct ListingCase {
 class ChooserListing : public testing::TestWithParam<ListingCase> {};
 
 // Name 99 is not shown, but Enter as the first key chooses it; name 100 is not listed.
-TEST_P(ChooserListing, HoldsTheFirstHundredNamesInByteOrder)
-{
+TEST_P(ChooserListing, HoldsTheFirstHundredNamesInByteOrder) {
     const ListingCase& c = GetParam();
     ScratchDir dir;
     std::vector<std::string> names = makeFiles(dir, 101);
@@ -343,13 +323,14 @@ TEST_P(ChooserListing, HoldsTheFirstHundredNamesInByteOrder)
     EXPECT_EQ(dir.names(), names);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limit, ChooserListing, testing::Values(
-    ListingCase{"HundredthNameChosen", "f099", 3},
-    ListingCase{"HundredAndFirstNotListed", "f100", 2}),
-    [](const testing::TestParamInfo<ListingCase>& info) { return info.param.what; });
+INSTANTIATE_TEST_SUITE_P(Limit, ChooserListing,
+                         testing::Values(ListingCase{"HundredthNameChosen", "f099", 3},
+                                         ListingCase{"HundredAndFirstNotListed", "f100", 2}),
+                         [](const testing::TestParamInfo<ListingCase>& info) {
+                             return info.param.what;
+                         });
 
-TEST(ChooserListing, SkipsDotNamesAndFolders)
-{
+TEST(ChooserListing, SkipsDotNamesAndFolders) {
     ScratchDir dir;
     std::vector<std::string> names = makeFiles(dir, 3);
     dir.write(".hidden", "x\n");
@@ -359,8 +340,7 @@ TEST(ChooserListing, SkipsDotNamesAndFolders)
     EXPECT_EQ(highlightedNames(run.frames.at(chooserFrame)), std::vector<int>{1});
 }
 
-TEST(ChooserEmptyList, KeysDoNothingAndEnterPutsThePageBack)
-{
+TEST(ChooserEmptyList, KeysDoNothingAndEnterPutsThePageBack) {
     ScratchDir dir;
     dir.write("only", "the only file\n" + pageBody());
     // Delete the document, close, open again on an empty folder.
@@ -374,8 +354,7 @@ TEST(ChooserEmptyList, KeysDoNothingAndEnterPutsThePageBack)
     EXPECT_EQ(beeps(run), 2);
 }
 
-TEST(ChooserLongName, DrawnAsSeventeenBytesAndTildeButOpenedWhole)
-{
+TEST(ChooserLongName, DrawnAsSeventeenBytesAndTildeButOpenedWhole) {
     ScratchDir dir;
     const std::string longName = "abcdefghijklmnopqrstuvw";
     const std::string shortName = "abcdefghijklmnopq~";  // what the long one should look like
@@ -391,7 +370,8 @@ TEST(ChooserLongName, DrawnAsSeventeenBytesAndTildeButOpenedWhole)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < longBand.width; ++x)
             ASSERT_EQ(opened.at(longBand.x + x, longBand.y + y),
-                      opened.at(shortBand.x + x, shortBand.y + y)) << x << "," << y;
+                      opened.at(shortBand.x + x, shortBand.y + y))
+                << x << "," << y;
     for (int y = longBand.y; y < longBand.y + 8; ++y)
         for (int x = longBand.x + longBand.width; x < nameBand(20).x; ++x)
             ASSERT_EQ(opened.at(x, y), fillColor) << x << "," << y;
@@ -411,12 +391,10 @@ struct CaseFindCase {
 
 class ChooserFindsDocument : public testing::TestWithParam<CaseFindCase> {};
 
-TEST_P(ChooserFindsDocument, ExactNameFirstElseIgnoringCase)
-{
+TEST_P(ChooserFindsDocument, ExactNameFirstElseIgnoringCase) {
     const CaseFindCase& c = GetParam();
     ScratchDir dir;
-    for (const std::string& name : c.names)
-        dir.write(name, name + "\n" + pageBody());
+    for (const std::string& name : c.names) dir.write(name, name + "\n" + pageBody());
     for (int i = 0; i < c.fillers; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "a%02d", i);
@@ -428,14 +406,15 @@ TEST_P(ChooserFindsDocument, ExactNameFirstElseIgnoringCase)
 
 // Upper-case names sort first, so 98 fillers push the lower-case document out of the
 // first hundred and only its other-case twins are listed.
-INSTANTIATE_TEST_SUITE_P(Names, ChooserFindsDocument, testing::Values(
-    CaseFindCase{"ExactBeforeOtherCase", {"BOOK", "book"}, 0, "book", 1},
-    CaseFindCase{"OtherCaseWhenExactNotListed", {"ALPHA", "ZDOC", "zdoc"}, 98, "zdoc", 1},
-    CaseFindCase{"FirstOfSeveralOtherCases", {"BOOK", "Book", "book"}, 98, "book", 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Names, ChooserFindsDocument,
+    testing::Values(
+        CaseFindCase{"ExactBeforeOtherCase", {"BOOK", "book"}, 0, "book", 1},
+        CaseFindCase{"OtherCaseWhenExactNotListed", {"ALPHA", "ZDOC", "zdoc"}, 98, "zdoc", 1},
+        CaseFindCase{"FirstOfSeveralOtherCases", {"BOOK", "Book", "book"}, 98, "book", 0}),
     [](const testing::TestParamInfo<CaseFindCase>& info) { return info.param.what; });
 
-TEST(ChooserHeader, FolderPathCentredAndShortenedToNineteenBytes)
-{
+TEST(ChooserHeader, FolderPathCentredAndShortenedToNineteenBytes) {
     ScratchDir dir;
     std::vector<std::string> names = makeFiles(dir, 3);
     PelmRun run = runChooser(dir, names[0], "");

@@ -29,51 +29,44 @@ namespace fs = std::filesystem;
 constexpr char escape = 27;
 constexpr int cacheBytes = 143360;
 
-std::string readFile(const std::string& path)
-{
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-const std::string& bundledFont()
-{
+const std::string& bundledFont() {
     static const std::string bytes = readFile(PELM_SHARE_DIR "/ziku");
     return bytes;
 }
 
 // The GB2312 code of glyph number n: rows 0xA1-0xA7, then 0xB0 onward.
-std::string code(int n)
-{
+std::string code(int n) {
     int row = n < 658 ? 0xA1 + n / 94 : 0xB0 + (n - 658) / 94;
     int cell = 0xA1 + (n < 658 ? n : n - 658) % 94;
     return {char(row), char(cell)};
 }
 
-std::string codes(int first, int last)
-{
+std::string codes(int first, int last) {
     std::string text;
-    for (int n = first; n <= last; ++n)
-        text += code(n);
+    for (int n = first; n <= last; ++n) text += code(n);
     return text;
 }
 
-bool samePicture(const Frame& a, const Frame& b)
-{
+bool samePicture(const Frame& a, const Frame& b) {
     return a.pixels == b.pixels && std::equal(a.palette, a.palette + 16, b.palette);
 }
 
-testing::AssertionResult sameFrames(const PelmRun& a, const PelmRun& b)
-{
+testing::AssertionResult sameFrames(const PelmRun& a, const PelmRun& b) {
     if (a.frames.size() != b.frames.size())
-        return testing::AssertionFailure() << a.frames.size() << " frames against " << b.frames.size();
+        return testing::AssertionFailure()
+               << a.frames.size() << " frames against " << b.frames.size();
     for (size_t i = 0; i < a.frames.size(); ++i)
         if (!samePicture(a.frames[i], b.frames[i]))
             return testing::AssertionFailure() << "frame " << i + 1 << " differs";
     return testing::AssertionSuccess();
 }
 
-PelmRun runKeys(const ScratchDir& dir, std::vector<std::string> args, const std::string& keys)
-{
+PelmRun runKeys(const ScratchDir& dir, std::vector<std::string> args, const std::string& keys) {
     PelmOptions options;
     options.args = std::move(args);
     options.keys = keys;
@@ -83,24 +76,21 @@ PelmRun runKeys(const ScratchDir& dir, std::vector<std::string> args, const std:
 // pelm run by a shell script in `dir` ($PELM is the binary), for what runPelm cannot set up:
 // resource limits, a closed descriptor, a current folder that is gone. The environment is
 // runPelm's: headless, keys from a file and on standard input, frames, the package data.
-PelmRun runScript(const ScratchDir& dir, const std::string& script, const std::string& keys)
-{
+PelmRun runScript(const ScratchDir& dir, const std::string& script, const std::string& keys) {
     ScratchDir own;
     own.write("keys", keys);
     std::string frames = own.path() + "/frames";
     fs::create_directory(frames);
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, "PELM", 4) != 0)
-            env.push_back(*entry);
+        if (std::strncmp(*entry, "PELM", 4) != 0) env.push_back(*entry);
     env.push_back("PELM_VIDEO=headless");
     env.push_back("PELM_KEYS=" + own.path() + "/keys");
     env.push_back("PELM_FRAMES=" + frames);
     env.push_back("PELM_HOME=" PELM_SHARE_DIR);
     env.push_back("PELM=" PELM_BINARY);
     std::vector<char*> envp;
-    for (std::string& item : env)
-        envp.push_back(item.data());
+    for (std::string& item : env) envp.push_back(item.data());
     envp.push_back(nullptr);
     std::string keyPath = own.path() + "/keys", outPath = own.path() + "/out",
                 errPath = own.path() + "/err";
@@ -131,11 +121,9 @@ PelmRun runScript(const ScratchDir& dir, const std::string& script, const std::s
     run.out = readFile(outPath);
     run.err = readFile(errPath);
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(frames))
-        names.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(frames)) names.push_back(entry.path());
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        run.frames.push_back(readFrame(name));
+    for (const std::string& name : names) run.frames.push_back(readFrame(name));
     return run;
 }
 
@@ -146,14 +134,15 @@ struct ShortFontCase {
     size_t length;  // bytes of the bundled font that the file keeps
 };
 
-void PrintTo(const ShortFontCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShortFontCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FaultsShortFont : public testing::TestWithParam<ShortFontCase> {};
 
 // A font cut short shows exactly what the whole font with zeros past the cut shows: the
 // banner and the cache as much as the stream.
-TEST_P(FaultsShortFont, DrawsWhatZerosPastTheCutWouldDraw)
-{
+TEST_P(FaultsShortFont, DrawsWhatZerosPastTheCutWouldDraw) {
     const ShortFontCase& c = GetParam();
     const std::string& whole = bundledFont();
     ASSERT_GT(whole.size(), size_t(cacheBytes + 4096)) << "the bundled font is too short";
@@ -193,21 +182,26 @@ struct RemovedFontCase {
     uintmax_t size;  // the font file's length: served from memory, or too big for that
 };
 
-void PrintTo(const RemovedFontCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RemovedFontCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FaultsRemovedFont : public testing::TestWithParam<RemovedFontCase> {};
 
 // pelm's own chooser deletes the font; the page drawn again afterwards still has every glyph,
 // those of the stream too.
-TEST_P(FaultsRemovedFont, PageDrawnAgainIsUnchanged)
-{
+TEST_P(FaultsRemovedFont, PageDrawnAgainIsUnchanged) {
     const RemovedFontCase& c = GetParam();
     ScratchDir dir;
     dir.write("ziku", bundledFont());
     fs::resize_file(dir.path() + "/ziku", c.size);  // the glyphs stay; a longer file is sparse
     dir.write("doc.txt", codes(100, 110) + codes(5000, 5010) + codes(7420, 7425));
     // Banner, then the chooser: down to "ziku", delete it, close; then page 1 again.
-    const std::string keys = std::string(" v\0\x50" "d", 5) + escape + "t" + escape;
+    const std::string keys = std::string(
+                                 " v\0\x50"
+                                 "d",
+                                 5) +
+                             escape + "t" + escape;
     PelmRun run = runKeys(dir, {"doc.txt"}, keys);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_FALSE(dir.exists("ziku"));
@@ -215,11 +209,12 @@ TEST_P(FaultsRemovedFont, PageDrawnAgainIsUnchanged)
     EXPECT_TRUE(samePicture(run.frames[7], run.frames[1]));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FaultsRemovedFont,
-    testing::Values(RemovedFontCase{"HeldInMemory", 237632},
-                    RemovedFontCase{"ReadFromDisk", uintmax_t(65) << 20}),
-    [](const testing::TestParamInfo<RemovedFontCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsRemovedFont,
+                         testing::Values(RemovedFontCase{"HeldInMemory", 237632},
+                                         RemovedFontCase{"ReadFromDisk", uintmax_t(65) << 20}),
+                         [](const testing::TestParamInfo<RemovedFontCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- A folder that cannot be listed ---------------------------------------------------------
 
@@ -229,20 +224,21 @@ struct UnlistedFolderCase {
     bool needsNonRoot;   // root reads any folder whatever its mode
 };
 
-void PrintTo(const UnlistedFolderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnlistedFolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FaultsUnlistedFolder : public testing::TestWithParam<UnlistedFolderCase> {};
 
 // An empty chooser: keys but Enter and Esc do nothing (with a name listed, "d" would
 // highlight it), Enter puts the page back, and pelm goes on.
-TEST_P(FaultsUnlistedFolder, GivesAnEmptyChooser)
-{
+TEST_P(FaultsUnlistedFolder, GivesAnEmptyChooser) {
     const UnlistedFolderCase& c = GetParam();
-    if (c.needsNonRoot && geteuid() == 0)
-        GTEST_SKIP() << "root lists a folder whatever its mode";
+    if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root lists a folder whatever its mode";
     ScratchDir dir;
     dir.write("doc.txt", codes(100, 140) + "\r\nabc");
-    std::string script = std::string(c.script) + " && exec \"$PELM\" \"" + dir.path() + "/doc.txt\"";
+    std::string script =
+        std::string(c.script) + " && exec \"$PELM\" \"" + dir.path() + "/doc.txt\"";
     PelmRun run = runScript(dir, script, std::string(" vdx\r") + escape);
     EXPECT_EQ(run.status, 1) << run.err;
     ASSERT_EQ(run.frames.size(), 6u) << run.err;
@@ -254,17 +250,19 @@ TEST_P(FaultsUnlistedFolder, GivesAnEmptyChooser)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultsUnlistedFolder,
-    testing::Values(
-        UnlistedFolderCase{"RemovedUnderPelm", "mkdir gone && cd gone && rmdir ../gone", false},
-        UnlistedFolderCase{"WithoutReadPermission", "mkdir locked && cd locked && chmod 0 .", true}),
-    [](const testing::TestParamInfo<UnlistedFolderCase>& info) { return std::string(info.param.name); });
+    testing::Values(UnlistedFolderCase{"RemovedUnderPelm", "mkdir gone && cd gone && rmdir ../gone",
+                                       false},
+                    UnlistedFolderCase{"WithoutReadPermission",
+                                       "mkdir locked && cd locked && chmod 0 .", true}),
+    [](const testing::TestParamInfo<UnlistedFolderCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // --- A document read short -------------------------------------------------------------------
 
 // A file that says it is longer than what can be read from it (sysfs gives 4096 and a few
 // bytes): the rest is zeros, shown as nothing, and nothing else goes wrong.
-TEST(FaultsShortRead, RestOfTheDocumentIsZeros)
-{
+TEST(FaultsShortRead, RestOfTheDocumentIsZeros) {
     const std::string source = "/sys/devices/system/cpu/online";
     std::error_code error;
     uintmax_t claimed = fs::file_size(source, error);
@@ -290,13 +288,14 @@ struct NoMemoryCase {
     std::string keys;
 };
 
-void PrintTo(const NoMemoryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoMemoryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FaultsNoMemory : public testing::TestWithParam<NoMemoryCase> {};
 
 // Under 256 MB of address space a 1 GB document cannot be held, at start or when chosen.
-TEST_P(FaultsNoMemory, SaysTooLargeToLoadAndEnds)
-{
+TEST_P(FaultsNoMemory, SaysTooLargeToLoadAndEnds) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
@@ -306,8 +305,7 @@ TEST_P(FaultsNoMemory, SaysTooLargeToLoadAndEnds)
     fs::resize_file(dir.path() + "/big.txt", uintmax_t(1) << 30);  // sparse
     dir.write("doc.txt", "abc");
     std::string script = "ulimit -v 262144 && exec \"$PELM\"";
-    for (const std::string& arg : c.args)
-        script += " " + arg;
+    for (const std::string& arg : c.args) script += " " + arg;
     PelmRun run = runScript(dir, script, c.keys);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "pelm: big.txt: too large to load\n");
@@ -327,22 +325,22 @@ struct ClosedOutputCase {
     bool config;
 };
 
-void PrintTo(const ClosedOutputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClosedOutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FaultsClosedOutput : public testing::TestWithParam<ClosedOutputCase> {};
 
 // Descriptor 1 closed, not a pipe: the files pelm opens may get it, and none of them may
 // receive a message or a beep. The run looks like one with its output open.
-TEST_P(FaultsClosedOutput, WorksAndWritesIntoNoFile)
-{
+TEST_P(FaultsClosedOutput, WorksAndWritesIntoNoFile) {
     const ClosedOutputCase& c = GetParam();
     const std::string config = "ziku\n16\n0\n2\n0\n2\n0\n1\n3\n1\n";
     const std::string document = codes(100, 200) + codes(5000, 5100) + "\r\nabc\r\n";
     const std::string keys = std::string(" \rbv\x1b?x") + escape;
     ScratchDir dir;
     dir.write("doc.txt", document);
-    if (c.config)
-        dir.write("config", config);
+    if (c.config) dir.write("config", config);
     PelmRun closed = runScript(dir, "exec \"$PELM\" doc.txt 1>&-", keys);
     PelmRun open = runKeys(dir, {"doc.txt"}, keys);
     EXPECT_EQ(closed.status, 1) << closed.err;
@@ -355,9 +353,11 @@ TEST_P(FaultsClosedOutput, WorksAndWritesIntoNoFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, FaultsClosedOutput,
-    testing::Values(ClosedOutputCase{"WithConfig", true}, ClosedOutputCase{"WithoutConfig", false}),
-    [](const testing::TestParamInfo<ClosedOutputCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsClosedOutput,
+                         testing::Values(ClosedOutputCase{"WithConfig", true},
+                                         ClosedOutputCase{"WithoutConfig", false}),
+                         [](const testing::TestParamInfo<ClosedOutputCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -29,7 +29,9 @@ std::string readFile(const std::string& path) {
     return bytes.str();
 }
 
-bool isFile(const std::string& path) { return std::ifstream(path).good(); }
+bool isFile(const std::string& path) {
+    return std::ifstream(path).good();
+}
 
 int shell(const std::string& command) {
     int status = std::system(command.c_str());
@@ -46,20 +48,24 @@ std::string buildDir() {
 int runIn(const std::string& folder, const std::string& command, const std::string& extraEnv) {
     std::string env = "env -i PATH=/usr/bin:/bin HOME=" + quoted(folder) + " " + extraEnv;
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-        if (const char* value = std::getenv(name)) env += std::string(" ") + name + "=" + quoted(value);
-    return shell("cd " + quoted(folder) + " && " + env + " " + command + " >out.txt 2>err.txt </dev/null");
+        if (const char* value = std::getenv(name))
+            env += std::string(" ") + name + "=" + quoted(value);
+    return shell("cd " + quoted(folder) + " && " + env + " " + command +
+                 " >out.txt 2>err.txt </dev/null");
 }
 
 TEST(Install, InstalledPelmFindsItsDataFromAnyFolder) {
     ScratchDir prefix;
-    ASSERT_EQ(shell(std::string(PELM_CMAKE_COMMAND) + " --install " + quoted(buildDir()) + " --prefix " +
-                    quoted(prefix.path()) + " >" + quoted(prefix.path() + "/install.log") + " 2>&1"),
-              0)
+    ASSERT_EQ(
+        shell(std::string(PELM_CMAKE_COMMAND) + " --install " + quoted(buildDir()) + " --prefix " +
+              quoted(prefix.path()) + " >" + quoted(prefix.path() + "/install.log") + " 2>&1"),
+        0)
         << readFile(prefix.path() + "/install.log");
     const std::string root = prefix.path();
-    for (const char* file : {"bin/pelm", "share/pelm/ziku", "share/pelm/pelm.def", "share/pelm/config",
-                             "share/pelm/sample.txt", "share/pelm/short.txt", "share/pelm/mixed.txt",
-                             "share/man/man1/pelm.1", "share/doc/pelm/README.md"})
+    for (const char* file :
+         {"bin/pelm", "share/pelm/ziku", "share/pelm/pelm.def", "share/pelm/config",
+          "share/pelm/sample.txt", "share/pelm/short.txt", "share/pelm/mixed.txt",
+          "share/man/man1/pelm.1", "share/doc/pelm/README.md"})
         EXPECT_TRUE(isFile(root + "/" + file)) << file;
     EXPECT_EQ(readFile(root + "/share/pelm/ziku"), readFile(std::string(PELM_SHARE_DIR) + "/ziku"));
     EXPECT_NE(readFile(root + "/share/man/man1/pelm.1").find(".TH PELM 1"), std::string::npos);
@@ -67,7 +73,8 @@ TEST(Install, InstalledPelmFindsItsDataFromAnyFolder) {
     // A folder with nothing of pelm's in it: banner and font come from the prefix.
     ScratchDir elsewhere;
     elsewhere.write("keys", std::string("x\r\r") + '\x1b');
-    int status = runIn(elsewhere.path(), quoted(root + "/bin/pelm") + " " + quoted(root + "/share/pelm/sample.txt"),
+    int status = runIn(elsewhere.path(),
+                       quoted(root + "/bin/pelm") + " " + quoted(root + "/share/pelm/sample.txt"),
                        "PELM_VIDEO=headless PELM_KEYS=keys");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(readFile(elsewhere.path() + "/err.txt"), "");
@@ -76,7 +83,8 @@ TEST(Install, InstalledPelmFindsItsDataFromAnyFolder) {
 
     // The installed sample config is pelm's defaults, read without a warning.
     elsewhere.write("config", readFile(root + "/share/pelm/config"));
-    status = runIn(elsewhere.path(), quoted(root + "/bin/pelm") + " " + quoted(root + "/share/pelm/short.txt"),
+    status = runIn(elsewhere.path(),
+                   quoted(root + "/bin/pelm") + " " + quoted(root + "/share/pelm/short.txt"),
                    "PELM_VIDEO=headless PELM_KEYS=keys");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(readFile(elsewhere.path() + "/err.txt"), "");
@@ -94,7 +102,9 @@ TEST(InstallCommandLine, HelpAndVersionOnlyAsTheSoleArgument) {
     ScratchDir dir;
     dir.write("--help", "");
     const InfoCase cases[] = {
-        {{"--help"}, 0, "Usage: pelm \\[--help \\| --version\\] filename \\[config\\]\n[^]*PELM_ENCODING[^]*"},
+        {{"--help"},
+         0,
+         "Usage: pelm \\[--help \\| --version\\] filename \\[config\\]\n[^]*PELM_ENCODING[^]*"},
         {{"--version"}, 0, "pelm [0-9]+\\.[0-9]+\\.[0-9]+\n"},
         {{"--help", "config"}, 1, "\a"},  // the empty file named --help: the banner's beep
         {{"--version", "--help"}, 1, "Error opening --version\\.\n"},

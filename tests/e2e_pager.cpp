@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr uint32_t defaultPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr uint32_t defaultPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                         0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                         0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 constexpr int linesPerPage = 28;  // y = 2, 19, ..., 461 with the default layout
 
@@ -23,8 +23,7 @@ struct Config {
     int left = 0, top = 2, right = 0, charGap = 0, lineGap = 1, bk = 3, fg = 1;
 };
 
-std::string configText(const Config& c)
-{
+std::string configText(const Config& c) {
     char text[256];
     std::snprintf(text, sizeof text,
                   "; pelm test settings\nziku\n16\n%d\n%d\n%d\n2\n%d\n%d\n; colours\n%d\n%d\n",
@@ -34,14 +33,12 @@ std::string configText(const Config& c)
 
 // Page p begins with a line of p blanks and "#", so the marker's column names the page; every
 // other line is a "#" in the first column. The last page stops short, so the text ends there.
-std::string markedDocument(int pageCount, int lastPageLines)
-{
+std::string markedDocument(int pageCount, int lastPageLines) {
     std::string text;
     for (int page = 1; page <= pageCount; ++page) {
         text += std::string(page, ' ') + "#\n";
         int lines = page == pageCount ? lastPageLines : linesPerPage;
-        for (int line = 1; line < lines; ++line)
-            text += "#\n";
+        for (int line = 1; line < lines; ++line) text += "#\n";
     }
     return text;
 }
@@ -51,14 +48,13 @@ const std::string shortBanner = "pelm\n";
 
 struct Scene {
     ScratchDir dir;
-    Scene(const std::string& document, const Config& config, const std::string& banner = shortBanner)
-    {
+    Scene(const std::string& document, const Config& config,
+          const std::string& banner = shortBanner) {
         dir.write("book.txt", document);
         dir.write("config", configText(config));
         dir.write("pelm.def", banner);
     }
-    PelmRun run(const std::string& keys, std::map<std::string, std::string> env = {}) const
-    {
+    PelmRun run(const std::string& keys, std::map<std::string, std::string> env = {}) const {
         PelmOptions options;
         options.args = {"book.txt"};
         options.keys = keys;
@@ -75,8 +71,7 @@ struct Look {
     int ink;       // colour value of the marker
 };
 
-Look lookAt(const Frame& frame, int top, int left)
-{
+Look lookAt(const Frame& frame, int top, int left) {
     Look look{0, 0, 0};
     int markerX = 1 << 30, markerRow = 0;
     for (int y = top + 4; y < top + 12; ++y)
@@ -85,16 +80,14 @@ Look lookAt(const Frame& frame, int top, int left)
                 markerX = x;
                 markerRow = y;
             }
-    if (markerX == 1 << 30)
-        return look;
+    if (markerX == 1 << 30) return look;
     look.page = (markerX - left) / 8;
     look.ink = frame.at(markerX, markerRow);
     // The same glyph heads both lines, so their first lit rows are one line step apart.
     auto firstLitRow = [&](int cellX, int fromY) {
         for (int y = fromY; y < 480; ++y)
             for (int x = cellX; x < cellX + 8 && x < 640; ++x)
-                if (frame.at(x, y) != 0)
-                    return y;
+                if (frame.at(x, y) != 0) return y;
         return -1;
     };
     int markerTop = firstLitRow(left + 8 * look.page, top);
@@ -103,30 +96,35 @@ Look lookAt(const Frame& frame, int top, int left)
     return look;
 }
 
-bool samePicture(const Frame& a, const Frame& b)
-{
+bool samePicture(const Frame& a, const Frame& b) {
     return a.pixels == b.pixels && std::equal(a.palette, a.palette + 16, b.palette);
 }
 
 // The help window at (170, 140)-(470, 340): yellow frame, title, separator and the 17 lines
 // at their places on magenta, nothing else.
-const char* const helpLines[] = {
-    "c       change background color",  "cntr-c  change foreground color",
-    "RET     forward",                  "b       backward",
-    "v       show filename/view newfile", "vd      delete the highlighted file",
-    "t       view file top",            "e       view the page closest to end",
-    "l       enlarge left margin",      "cntr-l  shrink left margin",
-    "r       enlarge right margin",     "cntr-r  shrink right margin",
-    "h       enlarge line distance",    "cntr-h  shrink line distance",
-    "z       enlarge character distance", "cntr-z  shrink character distance",
-    "ESC     quit"};
+const char* const helpLines[] = {"c       change background color",
+                                 "cntr-c  change foreground color",
+                                 "RET     forward",
+                                 "b       backward",
+                                 "v       show filename/view newfile",
+                                 "vd      delete the highlighted file",
+                                 "t       view file top",
+                                 "e       view the page closest to end",
+                                 "l       enlarge left margin",
+                                 "cntr-l  shrink left margin",
+                                 "r       enlarge right margin",
+                                 "cntr-r  shrink right margin",
+                                 "h       enlarge line distance",
+                                 "cntr-h  shrink line distance",
+                                 "z       enlarge character distance",
+                                 "cntr-z  shrink character distance",
+                                 "ESC     quit"};
 
 struct TextBox {
     int x, y, chars;
 };
 
-void expectHelpWindow(const Frame& frame)
-{
+void expectHelpWindow(const Frame& frame) {
     std::vector<TextBox> boxes = {{170 + 134, 140 + 10, 4}};
     for (int i = 0; i < 17; ++i)
         boxes.push_back({180, 175 + 10 * i, int(std::string(helpLines[i]).size())});
@@ -144,8 +142,7 @@ void expectHelpWindow(const Frame& frame)
                 ++wrongColours;
             else if (c == 14) {
                 bool placed = false;
-                for (const TextBox& box : boxes)
-                    placed = placed || inBox(box, x, y);
+                for (const TextBox& box : boxes) placed = placed || inBox(box, x, y);
                 strays += !placed;
             }
         }
@@ -157,8 +154,7 @@ void expectHelpWindow(const Frame& frame)
         for (int cellX : {box.x, i == 0 ? box.x : 170 + 74}) {
             int ink = 0;
             for (int y = box.y; y < box.y + 8 && y < 340; ++y)
-                for (int x = cellX; x < cellX + 8; ++x)
-                    ink += frame.at(x, y) == 14;
+                for (int x = cellX; x < cellX + 8; ++x) ink += frame.at(x, y) == 14;
             EXPECT_GT(ink, 0) << "line " << i << " at x " << cellX;
         }
     }
@@ -167,12 +163,12 @@ void expectHelpWindow(const Frame& frame)
 // --- Key scripts on a document of twelve pages ---------------------------------------------
 
 struct Expected {
-    int page;          // page on screen at the last key wait; 0: none
-    int left = 0;      // leftMargin it is drawn with
+    int page;      // page on screen at the last key wait; 0: none
+    int left = 0;  // leftMargin it is drawn with
     int lineStep = 17;
-    int bk = 3;        // what colour value 0 shows as
+    int bk = 3;  // what colour value 0 shows as
     int ink = 1;
-    bool help = false; // the help window is open over it
+    bool help = false;  // the help window is open over it
 };
 
 struct PagingCase {
@@ -180,15 +176,13 @@ struct PagingCase {
     Config config;
     std::string keys;  // after the banner's key
     Expected shown;
-    int beeps = 0;     // after the banner's own
-    int status = 3;    // 3: the keys ran out with pelm still waiting
+    int beeps = 0;   // after the banner's own
+    int status = 3;  // 3: the keys ran out with pelm still waiting
 };
 
-std::string repeat(const std::string& keys, int times)
-{
+std::string repeat(const std::string& keys, int times) {
     std::string all;
-    while (times-- > 0)
-        all += keys;
+    while (times-- > 0) all += keys;
     return all;
 }
 
@@ -245,16 +239,21 @@ const PagingCase pagingCases[] = {
     {"HelpOpensAgain", {}, "???", {.page = 1, .help = true}},
     {"HelpRestoresTextColour", {.fg = 2}, "?xt", {.page = 1, .ink = 2}},
     // The file chooser, cancelled: the next key is a command at once.
-    {"ChooserCancelledNextKeyIsCommand", {}, "\rv\x1b" "b", {.page = 1}},
+    {"ChooserCancelledNextKeyIsCommand",
+     {},
+     "\rv\x1b"
+     "b",
+     {.page = 1}},
     {"ChooserCancelledKeepsCount", {}, toPage8 + "t3v\x1b\r", {.page = 4}},
 };
 
-void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PagingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PagerKeys : public ::testing::TestWithParam<PagingCase> {};
 
-TEST_P(PagerKeys, ShowsThePageAndState)
-{
+TEST_P(PagerKeys, ShowsThePageAndState) {
     const PagingCase& c = GetParam();
     Scene scene(markedDocument(12, 5), c.config);
     PelmRun run = scene.run("x" + c.keys);
@@ -270,8 +269,7 @@ TEST_P(PagerKeys, ShowsThePageAndState)
         EXPECT_EQ(look.ink, c.shown.ink);
     }
     EXPECT_EQ(last.palette[0], defaultPalette[c.shown.bk]);
-    if (c.shown.help)
-        expectHelpWindow(last);
+    if (c.shown.help) expectHelpWindow(last);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, PagerKeys, ::testing::ValuesIn(pagingCases),
@@ -279,15 +277,13 @@ INSTANTIATE_TEST_SUITE_P(Commands, PagerKeys, ::testing::ValuesIn(pagingCases),
 
 // --- The help window over a page of glyphs -------------------------------------------------
 
-std::string glyphPage()
-{
+std::string glyphPage() {
     // 40 glyphs fill a line; 30 lines are more than a page holds.
     const std::string words = gb("汉字排版测试页面，中文文本阅读器的帮助窗口在页面中央。");
     return repeat(repeat(words, 2).substr(0, 80), 30);
 }
 
-TEST(PagerHelp, DrawsOverThePageAndPutsItBackExactly)
-{
+TEST(PagerHelp, DrawsOverThePageAndPutsItBackExactly) {
     Scene scene(glyphPage(), Config{.bk = 2, .fg = 6});
     PelmRun run = scene.run("x?\x1b");  // Esc closes the window; the next wait runs out of keys
 
@@ -307,19 +303,20 @@ TEST(PagerHelp, DrawsOverThePageAndPutsItBackExactly)
     EXPECT_EQ(changedOutside, 0);
     int glyphDotsUnder = 0;
     for (int y = 140; y <= 340; ++y)
-        for (int x = 170; x <= 470; ++x)
-            glyphDotsUnder += before.at(x, y) == 6;
+        for (int x = 170; x <= 470; ++x) glyphDotsUnder += before.at(x, y) == 6;
     EXPECT_GT(glyphDotsUnder, 1000) << "the window must cover text for the test to mean much";
 }
 
 // --- A file chosen in the chooser ----------------------------------------------------------
 
 // The chosen file is loaded once the old text reaches its next glyph, here at once.
-TEST(PagerChooser, ChosenFileIsShownFromItsFirstPage)
-{
+TEST(PagerChooser, ChosenFileIsShownFromItsFirstPage) {
     Scene scene(glyphPage(), Config{});
     scene.dir.write("other.txt", markedDocument(4, 5));  // book.txt, config, other.txt, pelm.def
-    PelmRun run = scene.run("x" "vPP\r" "\r");  // two names down, Enter, then forward
+    PelmRun run = scene.run(
+        "x"
+        "vPP\r"
+        "\r");  // two names down, Enter, then forward
 
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_EQ(run.out, "\a");
@@ -330,8 +327,7 @@ TEST(PagerChooser, ChosenFileIsShownFromItsFirstPage)
 
 // --- A banner of several screens -----------------------------------------------------------
 
-TEST(PagerBanner, PagesItReachedDoNotLeakIntoTheDocument)
-{
+TEST(PagerBanner, PagesItReachedDoNotLeakIntoTheDocument) {
     std::string banner;
     for (int line = 0; line < 130; ++line)
         banner += "banner line " + std::to_string(line) + "\n";  // 29 lines fill a banner screen
@@ -349,12 +345,10 @@ TEST(PagerBanner, PagesItReachedDoNotLeakIntoTheDocument)
 // --- A document of thousands of pages ------------------------------------------------------
 
 // With the first line at the page limit every line is a page of its own.
-TEST(PagerLongDocument, ReadToItsEndAndPagedBack)
-{
+TEST(PagerLongDocument, ReadToItsEndAndPagedBack) {
     constexpr int pageCount = 3000;
     std::string text;
-    for (int page = 1; page <= pageCount; ++page)
-        text += std::to_string(page) + "\n";
+    for (int page = 1; page <= pageCount; ++page) text += std::to_string(page) + "\n";
     Scene scene(text, Config{.top = 446});
 
     // Frames are written for every wait but read only where they are compared.
@@ -366,7 +360,7 @@ TEST(PagerLongDocument, ReadToItsEndAndPagedBack)
         forwardFrame[page] = frameAtNextWait();
         keys += "\r";  // at the last page: dropped without a sound
     }
-    keys += "\r";  // beeps
+    keys += "\r";                             // beeps
     std::vector<std::pair<int, int>> checks;  // frame, page it must show
     for (int page = pageCount - 9; page >= 0; page -= 9) {
         keys += "9b";
@@ -395,7 +389,8 @@ TEST(PagerLongDocument, ReadToItsEndAndPagedBack)
     ASSERT_FALSE(samePicture(firstPage, secondPage)) << "pages must differ for the test to tell";
     for (auto [frame, page] : checks) {
         int shown = page == 0 ? 1 : page;
-        EXPECT_TRUE(samePicture(readFrame(frameFile(frame)), readFrame(frameFile(forwardFrame[shown]))))
+        EXPECT_TRUE(
+            samePicture(readFrame(frameFile(frame)), readFrame(frameFile(forwardFrame[shown]))))
             << "frame " << frame << " should show page " << page;
     }
 }

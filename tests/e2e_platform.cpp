@@ -31,36 +31,30 @@ constexpr char escape = 27;
 
 // A folder with a one-page document and a banner of its own, so that frames and keys do
 // not depend on the bundled banner.
-void writeDocument(const ScratchDir& dir)
-{
+void writeDocument(const ScratchDir& dir) {
     dir.write("pelm.def", gb("中文") + "\r\n");
     dir.write("doc.txt", "Every key wait leaves a frame.\r\n" + gb("中文") + "\r\n");
 }
 
 // pelm doc.txt with these keys.
-PelmOptions viewDocument(const std::string& keys)
-{
+PelmOptions viewDocument(const std::string& keys) {
     PelmOptions options;
     options.args = {"doc.txt"};
     options.keys = keys;
     return options;
 }
 
-bool hasPixel(const Frame& frame, int color)
-{
+bool hasPixel(const Frame& frame, int color) {
     for (uint8_t value : frame.pixels)
-        if (value == color)
-            return true;
+        if (value == color) return true;
     return false;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix)
-{
+bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-TEST(PlatformFrames, OneFramePerKeyWaitWithTheBackgroundAsEntryZero)
-{
+TEST(PlatformFrames, OneFramePerKeyWaitWithTheBackgroundAsEntryZero) {
     ScratchDir dir;
     writeDocument(dir);
     // Banner wait, page wait ("2"), the count's second key ("c"), the wait after the
@@ -82,8 +76,7 @@ TEST(PlatformFrames, OneFramePerKeyWaitWithTheBackgroundAsEntryZero)
     EXPECT_TRUE(hasPixel(run.frames[1], 1)) << "the page's text in colour 1";
 }
 
-TEST(PlatformFrames, FolderIsMadeWhenMissing)
-{
+TEST(PlatformFrames, FolderIsMadeWhenMissing) {
     ScratchDir dir, elsewhere;
     writeDocument(dir);
     std::string frames = elsewhere.path() + "/new";
@@ -103,12 +96,13 @@ struct OutOfKeysCase {
     size_t frames;
 };
 
-void PrintTo(const OutOfKeysCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OutOfKeysCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlatformOutOfKeys : public testing::TestWithParam<OutOfKeysCase> {};
 
-TEST_P(PlatformOutOfKeys, PendingFrameThenStatusThree)
-{
+TEST_P(PlatformOutOfKeys, PendingFrameThenStatusThree) {
     const OutOfKeysCase& c = GetParam();
     ScratchDir dir;
     writeDocument(dir);
@@ -121,12 +115,13 @@ TEST_P(PlatformOutOfKeys, PendingFrameThenStatusThree)
     EXPECT_EQ(run.frames.size(), c.frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlatformOutOfKeys,
-    testing::Values(OutOfKeysCase{"NoKeysAtAll", "", false, 1},
-                    OutOfKeysCase{"KeysEndAtThePage", "x", false, 2},
-                    OutOfKeysCase{"StandardInputEnds", "x", true, 2}),
-    [](const testing::TestParamInfo<OutOfKeysCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlatformOutOfKeys,
+                         testing::Values(OutOfKeysCase{"NoKeysAtAll", "", false, 1},
+                                         OutOfKeysCase{"KeysEndAtThePage", "x", false, 2},
+                                         OutOfKeysCase{"StandardInputEnds", "x", true, 2}),
+                         [](const testing::TestParamInfo<OutOfKeysCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct StartFailure {
     const char* name;
@@ -135,32 +130,33 @@ struct StartFailure {
     std::string errSuffix;
 };
 
-std::string atFolder(std::string text, const std::string& folder)
-{
-    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + folder.size()))
+std::string atFolder(std::string text, const std::string& folder) {
+    for (size_t at = text.find('@'); at != std::string::npos;
+         at = text.find('@', at + folder.size()))
         text.replace(at, 1, folder);
     return text;
 }
 
-void PrintTo(const StartFailure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlatformStartFails : public testing::TestWithParam<StartFailure> {};
 
-TEST_P(PlatformStartFails, ClearMessageAndStatusOne)
-{
+TEST_P(PlatformStartFails, ClearMessageAndStatusOne) {
     const StartFailure& c = GetParam();
     ScratchDir dir;
     writeDocument(dir);
     PelmOptions options = viewDocument(std::string("x") + escape);
     options.frames = false;
-    for (const auto& [name, value] : c.env)
-        options.env[name] = atFolder(value, dir.path());
+    for (const auto& [name, value] : c.env) options.env[name] = atFolder(value, dir.path());
     PelmRun run = runPelm(dir, options);
     EXPECT_EQ(run.status, 1);
     std::string prefix = atFolder(c.errPrefix, dir.path());
     EXPECT_TRUE(startsWith(run.err, prefix)) << run.err;
-    EXPECT_TRUE(run.err.size() >= prefix.size() + c.errSuffix.size() &&
-                run.err.compare(run.err.size() - c.errSuffix.size(), std::string::npos, c.errSuffix) == 0)
+    EXPECT_TRUE(
+        run.err.size() >= prefix.size() + c.errSuffix.size() &&
+        run.err.compare(run.err.size() - c.errSuffix.size(), std::string::npos, c.errSuffix) == 0)
         << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
@@ -170,27 +166,40 @@ const std::string windowAdvice = "; set PELM_VIDEO=headless to run without one\n
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlatformStartFails,
     testing::Values(
-        StartFailure{"FramesToARegularFile", {{"PELM_FRAMES", "@/doc.txt"}},
-                     "pelm: cannot write frames to @/doc.txt: ", "\n"},
-        StartFailure{"FramesInsideARegularFile", {{"PELM_FRAMES", "@/doc.txt/frames"}},
-                     "pelm: cannot write frames to @/doc.txt/frames: ", "\n"},
-        StartFailure{"KeyFileMissing", {{"PELM_KEYS", "@/no-such-keys"}},
-                     "pelm: cannot read keys from @/no-such-keys: ", "\n"},
+        StartFailure{"FramesToARegularFile",
+                     {{"PELM_FRAMES", "@/doc.txt"}},
+                     "pelm: cannot write frames to @/doc.txt: ",
+                     "\n"},
+        StartFailure{"FramesInsideARegularFile",
+                     {{"PELM_FRAMES", "@/doc.txt/frames"}},
+                     "pelm: cannot write frames to @/doc.txt/frames: ",
+                     "\n"},
+        StartFailure{"KeyFileMissing",
+                     {{"PELM_KEYS", "@/no-such-keys"}},
+                     "pelm: cannot read keys from @/no-such-keys: ",
+                     "\n"},
         StartFailure{"NoDisplayForTheWindow",
-                     {{"PELM_VIDEO", "sdl"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                     {{"PELM_VIDEO", "sdl"},
+                      {"DISPLAY", ""},
+                      {"WAYLAND_DISPLAY", ""},
                       {"SDL_VIDEODRIVER", "x11"}},
-                     "pelm: cannot open a window: ", windowAdvice},
+                     "pelm: cannot open a window: ",
+                     windowAdvice},
         // Without SDL_VIDEODRIVER, SDL would pick a display that shows nothing and wait.
         StartFailure{"NoDisplayAtAll",
-                     {{"PELM_VIDEO", "sdl"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                     {{"PELM_VIDEO", "sdl"},
+                      {"DISPLAY", ""},
+                      {"WAYLAND_DISPLAY", ""},
                       {"SDL_VIDEODRIVER", ""}},
-                     "pelm: cannot open a window: ", windowAdvice},
-        StartFailure{"UnknownDisplay", {{"PELM_VIDEO", "vga"}},
-                     "pelm: cannot open a window: ", windowAdvice}),
+                     "pelm: cannot open a window: ",
+                     windowAdvice},
+        StartFailure{"UnknownDisplay",
+                     {{"PELM_VIDEO", "vga"}},
+                     "pelm: cannot open a window: ",
+                     windowAdvice}),
     [](const testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.name); });
 
-TEST(PlatformOutput, ClosedStandardOutputDoesNotKill)
-{
+TEST(PlatformOutput, ClosedStandardOutputDoesNotKill) {
     ScratchDir dir;
     writeDocument(dir);
     // No config here, so pelm writes its warning into the closed pipe.
@@ -204,24 +213,24 @@ TEST(PlatformOutput, ClosedStandardOutputDoesNotKill)
 
 struct PackageDataCase {
     const char* name;
-    bool pelmHome;        // PELM_HOME at the built package data
-    bool emptyPelmHome;   // PELM_HOME at an empty folder instead
+    bool pelmHome;       // PELM_HOME at the built package data
+    bool emptyPelmHome;  // PELM_HOME at an empty folder instead
     bool found;
 };
 
-void PrintTo(const PackageDataCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PackageDataCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlatformPackageData : public testing::TestWithParam<PackageDataCase> {};
 
-TEST_P(PlatformPackageData, FoundFromAnyFolder)
-{
+TEST_P(PlatformPackageData, FoundFromAnyFolder) {
     const PackageDataCase& c = GetParam();
     ScratchDir dir, empty;
     dir.write("doc.txt", "text\r\n");
     PelmOptions options = viewDocument(std::string("x") + escape);
     options.packageData = c.pelmHome;
-    if (c.emptyPelmHome)
-        options.env["PELM_HOME"] = empty.path();
+    if (c.emptyPelmHome) options.env["PELM_HOME"] = empty.path();
     PelmRun run = runPelm(dir, options);
     EXPECT_EQ(run.status, 1);
     if (c.found) {
@@ -234,12 +243,14 @@ TEST_P(PlatformPackageData, FoundFromAnyFolder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlatformPackageData,
-    testing::Values(PackageDataCase{"ThroughPelmHome", true, false, true},
-                    PackageDataCase{"BesideTheBinary", false, false, true},
-                    PackageDataCase{"PelmHomeOverridesTheBinary", false, true, false}),
-    [](const testing::TestParamInfo<PackageDataCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlatformPackageData,
+                         testing::Values(PackageDataCase{"ThroughPelmHome", true, false, true},
+                                         PackageDataCase{"BesideTheBinary", false, false, true},
+                                         PackageDataCase{"PelmHomeOverridesTheBinary", false, true,
+                                                         false}),
+                         [](const testing::TestParamInfo<PackageDataCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // An X server of our own and a client that types into pelm's window as a user would:
 // XTest key presses and wheel notches, and the window manager's close request.
@@ -256,8 +267,7 @@ public:
 
 private:
     template <typename F>
-    bool load(void* library, F& function, const char* name)
-    {
+    bool load(void* library, F& function, const char* name) {
         function = reinterpret_cast<F>(dlsym(library, name));
         return function != nullptr;
     }
@@ -288,30 +298,29 @@ private:
     int (*fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
 };
 
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
-bool FakeUser::start()
-{
+bool FakeUser::start() {
     x11_ = dlopen("libX11.so.6", RTLD_NOW);
     xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
-    if (!x11_ || !xtst_)
-        return false;
-    bool loaded = load(x11_, openDisplay, "XOpenDisplay") && load(x11_, closeDisplay, "XCloseDisplay") &&
-                  load(x11_, setErrorHandler, "XSetErrorHandler") && load(x11_, queryTree, "XQueryTree") &&
-                  load(x11_, fetchName, "XFetchName") && load(x11_, xFree, "XFree") &&
-                  load(x11_, getAttributes, "XGetWindowAttributes") &&
-                  load(x11_, stringToKeysym, "XStringToKeysym") &&
-                  load(x11_, keysymToKeycode, "XKeysymToKeycode") && load(x11_, internAtom, "XInternAtom") &&
-                  load(x11_, sendEvent, "XSendEvent") && load(x11_, setInputFocus, "XSetInputFocus") &&
-                  load(x11_, sync, "XSync") && load(xtst_, fakeKey, "XTestFakeKeyEvent") &&
-                  load(xtst_, fakeButton, "XTestFakeButtonEvent") &&
-                  load(xtst_, fakeMotion, "XTestFakeMotionEvent");
-    if (!loaded)
-        return false;
+    if (!x11_ || !xtst_) return false;
+    bool loaded =
+        load(x11_, openDisplay, "XOpenDisplay") && load(x11_, closeDisplay, "XCloseDisplay") &&
+        load(x11_, setErrorHandler, "XSetErrorHandler") && load(x11_, queryTree, "XQueryTree") &&
+        load(x11_, fetchName, "XFetchName") && load(x11_, xFree, "XFree") &&
+        load(x11_, getAttributes, "XGetWindowAttributes") &&
+        load(x11_, stringToKeysym, "XStringToKeysym") &&
+        load(x11_, keysymToKeycode, "XKeysymToKeycode") && load(x11_, internAtom, "XInternAtom") &&
+        load(x11_, sendEvent, "XSendEvent") && load(x11_, setInputFocus, "XSetInputFocus") &&
+        load(x11_, sync, "XSync") && load(xtst_, fakeKey, "XTestFakeKeyEvent") &&
+        load(xtst_, fakeButton, "XTestFakeButtonEvent") &&
+        load(xtst_, fakeMotion, "XTestFakeMotionEvent");
+    if (!loaded) return false;
 
     int ready[2];
-    if (pipe(ready) != 0)
-        return false;
+    if (pipe(ready) != 0) return false;
     server_ = fork();
     if (server_ == 0) {
         dup2(ready[1], 3);
@@ -319,49 +328,42 @@ bool FakeUser::start()
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1200x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
     char number[32] = {};
     ssize_t got = read(ready[0], number, sizeof number - 1);
     close(ready[0]);
-    if (server_ < 0 || got <= 0)
-        return false;
+    if (server_ < 0 || got <= 0) return false;
     display_ = ":" + std::string(number, std::strcspn(number, "\n"));
     setErrorHandler(ignoreXError);
     x_ = openDisplay(display_.c_str());
     return x_ != nullptr;
 }
 
-FakeUser::~FakeUser()
-{
-    if (x_)
-        closeDisplay(x_);
+FakeUser::~FakeUser() {
+    if (x_) closeDisplay(x_);
     if (server_ > 0) {
         kill(server_, SIGTERM);
         waitpid(server_, nullptr, 0);
     }
 }
 
-bool FakeUser::findWindow(const std::string& title)
-{
+bool FakeUser::findWindow(const std::string& title) {
     Window root = DefaultRootWindow(x_), parent, *children = nullptr;
     unsigned int count = 0;
-    if (!queryTree(x_, root, &root, &parent, &children, &count))
-        return false;
+    if (!queryTree(x_, root, &root, &parent, &children, &count)) return false;
     for (unsigned int i = 0; i < count && !window_; ++i) {
         char* name = nullptr;
         XWindowAttributes attributes;
         if (fetchName(x_, children[i], &name) && name && title == name &&
             getAttributes(x_, children[i], &attributes) && attributes.map_state == IsViewable)
             window_ = children[i];
-        if (name)
-            xFree(name);
+        if (name) xFree(name);
     }
-    if (children)
-        xFree(children);
+    if (children) xFree(children);
     if (window_) {
         setInputFocus(x_, window_, RevertToPointerRoot, CurrentTime);
         fakeMotion(x_, -1, 800, 600, 0);
@@ -370,36 +372,29 @@ bool FakeUser::findWindow(const std::string& title)
     return window_ != 0;
 }
 
-bool FakeUser::windowSize(int& width, int& height)
-{
+bool FakeUser::windowSize(int& width, int& height) {
     XWindowAttributes attributes;
-    if (!getAttributes(x_, window_, &attributes))
-        return false;
+    if (!getAttributes(x_, window_, &attributes)) return false;
     width = attributes.width;
     height = attributes.height;
     return true;
 }
 
-void FakeUser::pressKey(const char* keysym, const char* modifier)
-{
-    if (modifier)
-        fakeKey(x_, keycode(modifier), True, 0);
+void FakeUser::pressKey(const char* keysym, const char* modifier) {
+    if (modifier) fakeKey(x_, keycode(modifier), True, 0);
     fakeKey(x_, keycode(keysym), True, 0);
     fakeKey(x_, keycode(keysym), False, 0);
-    if (modifier)
-        fakeKey(x_, keycode(modifier), False, 0);
+    if (modifier) fakeKey(x_, keycode(modifier), False, 0);
     sync(x_, False);
 }
 
-void FakeUser::wheel(int button)
-{
+void FakeUser::wheel(int button) {
     fakeButton(x_, button, True, 0);
     fakeButton(x_, button, False, 0);
     sync(x_, False);
 }
 
-void FakeUser::closeWindow()
-{
+void FakeUser::closeWindow() {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window_;
@@ -414,18 +409,20 @@ void FakeUser::closeWindow()
 // The window as a user meets it: it opens at the largest whole scale that fits, named for the
 // file; keys, keypad digits and the wheel reach getch, Ctrl+F5 and Alt+Enter do not (one
 // frame per getch shows it), Ctrl+F5 leaves a picture, and closing the window ends pelm.
-TEST(PlatformWindow, KeysWheelWindowKeysAndClosing)
-{
+TEST(PlatformWindow, KeysWheelWindowKeysAndClosing) {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Xvfb is not installed";
     FakeUser user;
-    if (!user.start())
-        GTEST_SKIP() << "no X server or XTest client library";
+    if (!user.start()) GTEST_SKIP() << "no X server or XTest client library";
     ScratchDir dir;
     writeDocument(dir);
     PelmOptions options = viewDocument("");
-    options.env = {{"PELM_VIDEO", "sdl"}, {"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", user.display()},
-                   {"WAYLAND_DISPLAY", ""}, {"PELM_BEEP", "off"}, {"PELM_SCALE", ""},
+    options.env = {{"PELM_VIDEO", "sdl"},
+                   {"SDL_VIDEODRIVER", "x11"},
+                   {"DISPLAY", user.display()},
+                   {"WAYLAND_DISPLAY", ""},
+                   {"PELM_BEEP", "off"},
+                   {"PELM_SCALE", ""},
                    // SDL 2.26 leaves D-Bus and X library memory behind at its end; pelm's own
                    // leaks are checked by the headless runs.
                    {"LSAN_OPTIONS", "detect_leaks=0"}};
@@ -435,19 +432,18 @@ TEST(PlatformWindow, KeysWheelWindowKeysAndClosing)
     bool found = false;
     for (int i = 0; i < 400 && !found; ++i) {
         found = user.findWindow("pelm - doc.txt");
-        if (!found)
-            usleep(50000);
+        if (!found) usleep(50000);
     }
     int width = 0, height = 0;
     if (found) {
         EXPECT_TRUE(user.windowSize(width, height));
-        user.pressKey("x");                     // the banner's key
-        user.pressKey("c");                     // background 3 -> 4
-        user.pressKey("F5", "Control_L");       // a picture, no key
-        user.pressKey("Return", "Alt_L");       // full screen, no key
-        user.pressKey("KP_2");                  // a count, NumLock or not
-        user.pressKey("c");                     // background 4 -> 6
-        user.wheel(5);                          // Enter: forward, at the end already
+        user.pressKey("x");                // the banner's key
+        user.pressKey("c");                // background 3 -> 4
+        user.pressKey("F5", "Control_L");  // a picture, no key
+        user.pressKey("Return", "Alt_L");  // full screen, no key
+        user.pressKey("KP_2");             // a count, NumLock or not
+        user.pressKey("c");                // background 4 -> 6
+        user.wheel(5);                     // Enter: forward, at the end already
         user.closeWindow();
     }
     pelm.join();

@@ -27,20 +27,17 @@ struct ProgramEnded {
     int status;
 };
 
-void throwOnExit(int status)
-{
+void throwOnExit(int status) {
     throw ProgramEnded{status};
 }
 
-std::string resolved(const std::string& path)
-{
+std::string resolved(const std::string& path) {
     char buffer[PATH_MAX];
     return realpath(path.c_str(), buffer) ? buffer : "";
 }
 
 // True when the cells from (x, y) show exactly `text`: its dots in `color`, the rest fill.
-testing::AssertionResult showsText(int x, int y, const std::string& text, int color)
-{
+testing::AssertionResult showsText(int x, int y, const std::string& text, int color) {
     const uint8_t* screen = screenPixels();
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = text[i];
@@ -63,8 +60,7 @@ testing::AssertionResult showsText(int x, int y, const std::string& text, int co
 // Each test gets a folder of its own below /tmp as the current folder, and a fresh viewer.
 class ChooserWindowTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/pcXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         base = resolved(pattern);
@@ -78,8 +74,7 @@ protected:
         ASSERT_EQ(initgraph(), 0);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         releaseFileList();
         closegraph();
         setExitHandler(nullptr);
@@ -88,17 +83,14 @@ protected:
     }
 
     // Makes `path` (below base) the current folder, holding the named empty files.
-    void enter(const std::string& path, std::initializer_list<std::string> names)
-    {
+    void enter(const std::string& path, std::initializer_list<std::string> names) {
         ASSERT_TRUE(path.empty() || mkdir(path.c_str(), 0700) == 0) << path;
         ASSERT_EQ(chdir(path.empty() ? base.c_str() : path.c_str()), 0);
-        for (const std::string& name : names)
-            std::ofstream(name) << "text\n";
+        for (const std::string& name : names) std::ofstream(name) << "text\n";
     }
 
     // Enter on the name at `highlight`, which leaves the window on the screen.
-    void chooseAt(int highlight)
-    {
+    void chooseAt(int highlight) {
         files.selIndex = highlight;
         useHeadlessKeys("\r");
         files.fileCount = listDirectory();
@@ -109,8 +101,7 @@ protected:
     std::string previous;
 };
 
-TEST_F(ChooserWindowTest, HeaderIsTheFolderCentredAndShortenedPastNineteenBytes)
-{
+TEST_F(ChooserWindowTest, HeaderIsTheFolderCentredAndShortenedPastNineteenBytes) {
     ASSERT_LE(base.size(), 17u) << "a /tmp that resolves this long leaves no room for the cases";
     struct Case {
         std::string path;
@@ -130,8 +121,7 @@ TEST_F(ChooserWindowTest, HeaderIsTheFolderCentredAndShortenedPastNineteenBytes)
     }
 }
 
-TEST_F(ChooserWindowTest, LongNamesEndInTildeAtTheirEighteenthByte)
-{
+TEST_F(ChooserWindowTest, LongNamesEndInTildeAtTheirEighteenthByte) {
     enter("", {"abcdefghijklmnopqr", "abcdefghijklmnopqrs", "b"});
     chooseAt(2);
     EXPECT_TRUE(showsText(windowLeft + 20, windowTop + 30, "abcdefghijklmnopqr", textColor));

@@ -45,21 +45,22 @@ struct Settings {
 };
 
 Settings current() {
-    return {settings.fontPath,     settings.glyphSize, settings.leftMargin, settings.topMargin,
-            settings.rightMargin,  settings.bottomMargin, settings.charGap, settings.lineGap,
-            settings.bkColor,      settings.fgColor};
+    return {settings.fontPath,    settings.glyphSize,    settings.leftMargin, settings.topMargin,
+            settings.rightMargin, settings.bottomMargin, settings.charGap,    settings.lineGap,
+            settings.bkColor,     settings.fgColor};
 }
 
 void expectSettings(const Settings& want, const char* name) {
     Settings got = current();
     EXPECT_EQ(got.fontPath, want.fontPath) << name;
-    const uint16_t gotNumbers[] = {got.glyphSize,    got.leftMargin, got.topMargin,
-                                   got.rightMargin,  got.bottomMargin, got.charGap,
-                                   got.lineGap,      got.bkColor,    got.fgColor};
-    const uint16_t wantNumbers[] = {want.glyphSize,   want.leftMargin, want.topMargin,
+    const uint16_t gotNumbers[] = {got.glyphSize,   got.leftMargin,   got.topMargin,
+                                   got.rightMargin, got.bottomMargin, got.charGap,
+                                   got.lineGap,     got.bkColor,      got.fgColor};
+    const uint16_t wantNumbers[] = {want.glyphSize,   want.leftMargin,   want.topMargin,
                                     want.rightMargin, want.bottomMargin, want.charGap,
-                                    want.lineGap,     want.bkColor,    want.fgColor};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(gotNumbers[i], wantNumbers[i]) << name << ", value " << i + 1;
+                                    want.lineGap,     want.bkColor,      want.fgColor};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(gotNumbers[i], wantNumbers[i]) << name << ", value " << i + 1;
 }
 
 struct ConfigCase {
@@ -78,26 +79,34 @@ const ConfigCase configCases[] = {
     {"notes after numbers, blanks before them, letters, signs",
      "f\n16 pixels a glyph\n  \t7\nnone\n-1\n+12\n65537\n-65535\n 0x10\n\n",
      {"f", 16, 7, 0, 65535, 12, 1, 1, 0, 0}},
-    {"an empty line gives an empty path",
-     "\n16\n", {"", 16, 0, 2, 0, 2, 0, 1, 3, 1}},
+    {"an empty line gives an empty path", "\n16\n", {"", 16, 0, 2, 0, 2, 0, 1, 3, 1}},
     {"a path with blanks", " my font \n", {" my font ", 16, 0, 2, 0, 2, 0, 1, 3, 1}},
     {"lines after the tenth value are not read",
-     "z\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n", {"z", 1, 2, 3, 4, 5, 6, 7, 8, 9}},
-    {"a path of 78 characters is read whole", path78 + "\n20\n",
+     "z\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n",
+     {"z", 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"a path of 78 characters is read whole",
+     path78 + "\n20\n",
      {path78, 20, 0, 2, 0, 2, 0, 1, 3, 1}},
-    {"a path of 79 characters leaves its line feed as the next, blank line", path79 + "\n20\n",
+    {"a path of 79 characters leaves its line feed as the next, blank line",
+     path79 + "\n20\n",
      {path79, 0, 20, 2, 0, 2, 0, 1, 3, 1}},
-    {"the rest of a longer line is the next value", path79 + "33 rest\n44\n",
+    {"the rest of a longer line is the next value",
+     path79 + "33 rest\n44\n",
      {path79, 33, 44, 2, 0, 2, 0, 1, 3, 1}},
-    {"the rest of a long comment is a value line", ";" + std::string(78, 'c') + "tail\n9\n",
+    {"the rest of a long comment is a value line",
+     ";" + std::string(78, 'c') + "tail\n9\n",
      {"tail", 9, 0, 2, 0, 2, 0, 1, 3, 1}},
     {"CR LF lines read as LF lines", "crlf\r\n24\r\n5\r\n", {"crlf", 24, 5, 2, 0, 2, 0, 1, 3, 1}},
     {"a lone CR stays in the path", "a\rb\n", {"a\rb", 16, 0, 2, 0, 2, 0, 1, 3, 1}},
-    {"a file ending early keeps the defaults of the rest", "f\n12\n3", {"f", 12, 3, 2, 0, 2, 0, 1, 3, 1}},
+    {"a file ending early keeps the defaults of the rest",
+     "f\n12\n3",
+     {"f", 12, 3, 2, 0, 2, 0, 1, 3, 1}},
     {"a file ending in comments", "f\n12\n;a\n;b\n", {"f", 12, 0, 2, 0, 2, 0, 1, 3, 1}},
     {"only comments", ";a\n;b", {"ziku", 16, 0, 2, 0, 2, 0, 1, 3, 1}},
     {"an empty file", "", {"ziku", 16, 0, 2, 0, 2, 0, 1, 3, 1}},
-    {"a path without its line feed at the end of the file", "last", {"last", 16, 0, 2, 0, 2, 0, 1, 3, 1}},
+    {"a path without its line feed at the end of the file",
+     "last",
+     {"last", 16, 0, 2, 0, 2, 0, 1, 3, 1}},
 };
 
 TEST_F(CoreState, ReadConfigTakesTheValuesInOrder) {
@@ -149,7 +158,10 @@ TEST_F(CoreState, LoadTextHoldsTheWholeFileAndTheEndByte) {
 }
 
 TEST_F(CoreState, TheFirst0xFFEndsTheText) {
-    TempFile file(std::string("ab\xFF" "cd", 5));
+    TempFile file(
+        std::string("ab\xFF"
+                    "cd",
+                    5));
     doc.textBuf = load(file.path());
     ASSERT_NE(doc.textBuf, nullptr);
     EXPECT_EQ(doc.textSize, 5);

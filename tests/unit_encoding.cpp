@@ -27,14 +27,16 @@ std::string iconvText(const std::string& utf8, const char* to) {
     return out;
 }
 
-std::string gb(const std::string& utf8) { return iconvText(utf8, "GB2312"); }
+std::string gb(const std::string& utf8) {
+    return iconvText(utf8, "GB2312");
+}
 
 const std::string box = "\xA1\xF5";  // "□"
 
 struct Decoded {
-    bool sameBlock;     // the loaded block came back untouched
-    std::string text;   // what the viewer reads, before the end byte
-    bool endByte;       // the end byte follows it
+    bool sameBlock;    // the loaded block came back untouched
+    std::string text;  // what the viewer reads, before the end byte
+    bool endByte;      // the end byte follows it
 };
 
 class Encoding : public ::testing::Test {
@@ -52,7 +54,8 @@ protected:
         int32_t size = static_cast<int32_t>(bytes.size());
         uint8_t* result = decodeDocument(block, &size);
         if (!result) return {false, "<nullptr>", false};
-        Decoded d{result == block, std::string(reinterpret_cast<char*>(result), size), result[size] == 0xFF};
+        Decoded d{result == block, std::string(reinterpret_cast<char*>(result), size),
+                  result[size] == 0xFF};
         std::free(result);
         return d;
     }
@@ -66,10 +69,11 @@ protected:
 };
 
 TEST_F(Encoding, Utf8OutsideGb2312BecomesBoxesAndLineEndsStay) {
-    std::string utf8 = "\xEF\xBB\xBF"  // byte order mark
-                       "第一行\t笑😀\r\n"
-                       "我們 ok\n"
-                       "end\x1A\x7F";
+    std::string utf8 =
+        "\xEF\xBB\xBF"  // byte order mark
+        "第一行\t笑😀\r\n"
+        "我們 ok\n"
+        "end\x1A\x7F";
     std::string expected = gb("第一行\t笑") + box + "\r\n" + gb("我") + box + " ok\nend\x1A\x7F";
     for (const char* encoding : {"auto", "utf-8", "UTF8"}) {
         SCOPED_TRACE(encoding);
@@ -131,7 +135,9 @@ TEST_F(Encoding, GbkOnlyCharactersBecomeBoxes) {
 }
 
 TEST_F(Encoding, Gb18030FourByteCharactersBecomeBoxes) {
-    std::string text = "\xEF\xBB\xBF" "春😀天們\n";
+    std::string text =
+        "\xEF\xBB\xBF"
+        "春😀天們\n";
     std::string gb18030 = iconvText(text, "GB18030");
     ASSERT_EQ(gb18030.substr(0, 4), "\x84\x31\x95\x33");  // its byte order mark
     Decoded d = decode(gb18030, "gb18030");
@@ -146,12 +152,18 @@ TEST_F(Encoding, UndecodableBytesBecomeOneBoxEach) {
         std::string expected;
     };
     const Case cases[] = {
-        {"utf-8", "A\xE4\xB8" "B", "A" + box + box + "B"},       // a sequence cut short
-        {"utf-8", "\xC0\x80", box + box},                         // overlong NUL
-        {"utf-8", "\xED\xA0\x80", box + box + box},               // a surrogate
-        {"utf-8", "\xF4\x90\x80\x80", box + box + box + box},     // past U+10FFFF
-        {"utf-8", "\xFF\xFE" "x\xFF", box + box + "x" + box},     // 0xFF does not end converted text
-        {"utf-8", "\xE4\xB8\xAD\xE4", gb("中") + box},            // cut at the very end
+        {"utf-8",
+         "A\xE4\xB8"
+         "B",
+         "A" + box + box + "B"},                               // a sequence cut short
+        {"utf-8", "\xC0\x80", box + box},                      // overlong NUL
+        {"utf-8", "\xED\xA0\x80", box + box + box},            // a surrogate
+        {"utf-8", "\xF4\x90\x80\x80", box + box + box + box},  // past U+10FFFF
+        {"utf-8",
+         "\xFF\xFE"
+         "x\xFF",
+         box + box + "x" + box},                            // 0xFF does not end converted text
+        {"utf-8", "\xE4\xB8\xAD\xE4", gb("中") + box},      // cut at the very end
         {"gbk", "\x81 A\xFF\x80", box + " A" + box + box},  // 0x81 0x20 is no pair
         {"gbk", "\xB0", box},
         {"gb18030", "\x81\x30\x81", box + "0" + box},

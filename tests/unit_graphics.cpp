@@ -15,9 +15,13 @@ namespace {
 
 using Screen = std::vector<uint8_t>;
 
-Screen snapshot() { return Screen(screenPixels(), screenPixels() + screenWidth * screenHeight); }
+Screen snapshot() {
+    return Screen(screenPixels(), screenPixels() + screenWidth * screenHeight);
+}
 
-int at(int x, int y) { return screenPixels()[y * screenWidth + x]; }
+int at(int x, int y) {
+    return screenPixels()[y * screenWidth + x];
+}
 
 int countOf(int color) {
     int n = 0;
@@ -36,7 +40,9 @@ struct Viewport {
 };
 constexpr Viewport wholeScreen = {0, 0, screenWidth - 1, screenHeight - 1, 1};
 
-void useViewport(Viewport v) { setviewport(v.left, v.top, v.right, v.bottom, v.clip); }
+void useViewport(Viewport v) {
+    setviewport(v.left, v.top, v.right, v.bottom, v.clip);
+}
 
 // Where a viewport-relative dot may land: on the screen, and inside the viewport when clipped.
 bool drawable(Viewport v, long long sx, long long sy) {
@@ -123,7 +129,8 @@ TEST_F(GraphicsState, BackgroundColourChangesNoPixel) {
     Screen before = snapshot();
     setbkcolor(CYAN);
     cleardevice();
-    EXPECT_EQ(countOf(0), screenWidth * screenHeight) << "the background is value 0, whatever it shows as";
+    EXPECT_EQ(countOf(0), screenWidth * screenHeight)
+        << "the background is value 0, whatever it shows as";
     paintPattern();
     EXPECT_EQ(snapshot(), before);
 }
@@ -132,8 +139,8 @@ TEST_F(GraphicsState, ViewportRejectsRectanglesOffTheScreenOrInverted) {
     Viewport valid = {100, 50, 199, 149, 0};
     useViewport(valid);
     expectViewport(valid);
-    Viewport rejected[] = {{-1, 0, 10, 10, 1},  {0, -1, 10, 10, 1},  {0, 0, 640, 10, 1},
-                           {0, 0, 10, 480, 1},  {20, 0, 10, 10, 1},  {0, 20, 10, 10, 1}};
+    Viewport rejected[] = {{-1, 0, 10, 10, 1}, {0, -1, 10, 10, 1}, {0, 0, 640, 10, 1},
+                           {0, 0, 10, 480, 1}, {20, 0, 10, 10, 1}, {0, 20, 10, 10, 1}};
     for (Viewport v : rejected) {
         useViewport(v);
         expectViewport(valid);
@@ -147,15 +154,26 @@ TEST_F(GraphicsClip, PixelsAtTheScreenAndViewportEdges) {
         Viewport viewport;
         int x, y;
     } cases[] = {
-        {wholeScreen, 0, 0},          {wholeScreen, 639, 479},     {wholeScreen, -1, 0},
-        {wholeScreen, 0, -1},         {wholeScreen, 640, 0},       {wholeScreen, 0, 480},
-        {{100, 50, 199, 149, 1}, 0, 0},   {{100, 50, 199, 149, 1}, 99, 99},
-        {{100, 50, 199, 149, 1}, -1, 0},  {{100, 50, 199, 149, 1}, 0, -1},
-        {{100, 50, 199, 149, 1}, 100, 0}, {{100, 50, 199, 149, 1}, 0, 100},
-        {{100, 50, 199, 149, 0}, -1, 0},  {{100, 50, 199, 149, 0}, 100, 99},
-        {{100, 50, 199, 149, 0}, -100, -50}, {{100, 50, 199, 149, 0}, -101, 0},
-        {{100, 50, 199, 149, 0}, 540, 0}, {{100, 50, 199, 149, 0}, 0, 430},
-        {{600, 400, 639, 479, 0}, 39, 79}, {{600, 400, 639, 479, 0}, INT_MAX, INT_MAX},
+        {wholeScreen, 0, 0},
+        {wholeScreen, 639, 479},
+        {wholeScreen, -1, 0},
+        {wholeScreen, 0, -1},
+        {wholeScreen, 640, 0},
+        {wholeScreen, 0, 480},
+        {{100, 50, 199, 149, 1}, 0, 0},
+        {{100, 50, 199, 149, 1}, 99, 99},
+        {{100, 50, 199, 149, 1}, -1, 0},
+        {{100, 50, 199, 149, 1}, 0, -1},
+        {{100, 50, 199, 149, 1}, 100, 0},
+        {{100, 50, 199, 149, 1}, 0, 100},
+        {{100, 50, 199, 149, 0}, -1, 0},
+        {{100, 50, 199, 149, 0}, 100, 99},
+        {{100, 50, 199, 149, 0}, -100, -50},
+        {{100, 50, 199, 149, 0}, -101, 0},
+        {{100, 50, 199, 149, 0}, 540, 0},
+        {{100, 50, 199, 149, 0}, 0, 430},
+        {{600, 400, 639, 479, 0}, 39, 79},
+        {{600, 400, 639, 479, 0}, INT_MAX, INT_MAX},
         {{600, 400, 639, 479, 0}, INT_MIN, INT_MIN},
     };
     for (auto c : cases) {
@@ -224,8 +242,8 @@ void expectStraightLine(int x1, int y1, int x2, int y2) {
 TEST_F(GraphicsLine, EndPointsIncludedInEveryDirection) {
     struct Case {
         int x1, y1, x2, y2;
-    } cases[] = {{10, 20, 30, 20}, {30, 20, 10, 20}, {5, 5, 5, 60},   {5, 60, 5, 5},
-                 {7, 7, 7, 7},     {0, 0, 9, 9},     {9, 0, 0, 9},    {0, 0, 10, 3},
+    } cases[] = {{10, 20, 30, 20}, {30, 20, 10, 20}, {5, 5, 5, 60},    {5, 60, 5, 5},
+                 {7, 7, 7, 7},     {0, 0, 9, 9},     {9, 0, 0, 9},     {0, 0, 10, 3},
                  {10, 3, 0, 0},    {3, 40, 0, 0},    {0, 479, 639, 0}, {100, 100, 97, 130}};
     for (auto c : cases) {
         resetGraphics();
@@ -284,11 +302,14 @@ TEST_F(GraphicsText, DotsComeFromTheFontTableAndAreClipped) {
         {wholeScreen, 13, 7, "Ag~ #"},
         {wholeScreen, -3, -5, "Wx"},
         {wholeScreen, 630, 475, "MM"},
-        {{170, 140, 470, 340, 1}, 10, 195, "ESC     quit"},   // bottom rows cut by the viewport
-        {{170, 140, 470, 340, 1}, 290, 10, "HELP"},           // cut at the right edge
-        {{170, 140, 470, 340, 0}, 290, 195, "HELP"},          // clip off: drawn past the edges
+        {{170, 140, 470, 340, 1}, 10, 195, "ESC     quit"},  // bottom rows cut by the viewport
+        {{170, 140, 470, 340, 1}, 290, 10, "HELP"},          // cut at the right edge
+        {{170, 140, 470, 340, 0}, 290, 195, "HELP"},         // clip off: drawn past the edges
         {{100, 100, 199, 199, 1}, -12, 0, "@@@"},
-        {wholeScreen, 0, 0, "\x7F\xA1\x1F" "A\xFF" "B"},       // unknown bytes: empty cells
+        {wholeScreen, 0, 0,
+         "\x7F\xA1\x1F"
+         "A\xFF"
+         "B"},  // unknown bytes: empty cells
     };
     for (auto c : cases) {
         resetGraphics();
@@ -307,7 +328,8 @@ TEST_F(GraphicsText, DotsComeFromTheFontTableAndAreClipped) {
                 for (int j = 0; j < 8; ++j) {
                     long long sx = (long long)c.viewport.left + c.x + 8 * k + j;
                     long long sy = (long long)c.viewport.top + c.y + r;
-                    if ((font8x8[ch - font8x8First][r] & (0x80 >> j)) && drawable(c.viewport, sx, sy))
+                    if ((font8x8[ch - font8x8First][r] & (0x80 >> j)) &&
+                        drawable(c.viewport, sx, sy))
                         want[sy * screenWidth + sx] = LIGHTCYAN;
                 }
         }
@@ -323,7 +345,8 @@ TEST_F(GraphicsText, EveryPrintableCharacterDrawsItsCell) {
     outtextxy(0, 108, all + 80);
     for (int c = font8x8First; c <= font8x8Last; ++c)
         for (int r = 0; r < 8; ++r) {
-            int cell = c - font8x8First, x = 8 * (cell % 80), y = 100 + 8 * (cell / 80) + r, bits = 0;
+            int cell = c - font8x8First, x = 8 * (cell % 80), y = 100 + 8 * (cell / 80) + r,
+                bits = 0;
             for (int j = 0; j < 8; ++j) bits |= at(x + j, y) ? 0x80 >> j : 0;
             ASSERT_EQ(bits, font8x8[cell][r]) << "character " << char(c) << " row " << r;
         }
@@ -345,14 +368,16 @@ TEST_F(GraphicsImage, GlyphSizedAndOddWidthImagesReplaceThePixels) {
                  {20, 3, 3, 4},    {1, 1, 639, 479},   {13, 7, 0, 0},     {640, 480, 0, 0}};
     for (auto c : cases) {
         resetGraphics();
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y);
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " at " << c.x << "," << c.y);
         paintPattern();
         Screen want = snapshot();
         auto color = [](int col, int row) { return (col * 5 + row * 11 + 3) % 16; };
         auto image = planarImage(c.width, c.height, color);
         putimage(c.x, c.y, image.data(), COPY_PUT);
         for (int r = 0; r < c.height; ++r)
-            for (int k = 0; k < c.width; ++k) want[(c.y + r) * screenWidth + c.x + k] = uint8_t(color(k, r));
+            for (int k = 0; k < c.width; ++k)
+                want[(c.y + r) * screenWidth + c.x + k] = uint8_t(color(k, r));
         EXPECT_EQ(snapshot(), want);
     }
 }
@@ -362,26 +387,35 @@ TEST_F(GraphicsImage, PartlyOutsideImagesAreDrawnInPart) {
         Viewport viewport;
         int x, y;
     } cases[] = {
-        {wholeScreen, -5, -2},          {wholeScreen, 630, 470},        {wholeScreen, -100, 0},
-        {wholeScreen, 0, 480},          {wholeScreen, 633, -15},        {{100, 100, 150, 150, 1}, 40, 45},
-        {{100, 100, 150, 150, 1}, -7, -3}, {{100, 100, 150, 150, 0}, 40, 45},
-        {{100, 100, 150, 150, 0}, -110, -105}, {{620, 0, 639, 479, 0}, 15, 470},
+        {wholeScreen, -5, -2},
+        {wholeScreen, 630, 470},
+        {wholeScreen, -100, 0},
+        {wholeScreen, 0, 480},
+        {wholeScreen, 633, -15},
+        {{100, 100, 150, 150, 1}, 40, 45},
+        {{100, 100, 150, 150, 1}, -7, -3},
+        {{100, 100, 150, 150, 0}, 40, 45},
+        {{100, 100, 150, 150, 0}, -110, -105},
+        {{620, 0, 639, 479, 0}, 15, 470},
         {wholeScreen, INT_MIN, INT_MAX},
     };
     auto color = [](int col, int row) { return (col + 3 * row) % 16; };
     auto image = planarImage(21, 16, color);
     for (auto c : cases) {
         resetGraphics();
-        SCOPED_TRACE(testing::Message() << "viewport " << c.viewport.left << "," << c.viewport.top
-                                        << " clip " << c.viewport.clip << ", image at " << c.x << "," << c.y);
+        SCOPED_TRACE(testing::Message()
+                     << "viewport " << c.viewport.left << "," << c.viewport.top << " clip "
+                     << c.viewport.clip << ", image at " << c.x << "," << c.y);
         paintPattern();
         Screen want = snapshot();
         useViewport(c.viewport);
         putimage(c.x, c.y, image.data(), COPY_PUT);
         for (int r = 0; r < 16; ++r)
             for (int k = 0; k < 21; ++k) {
-                long long sx = (long long)c.viewport.left + c.x + k, sy = (long long)c.viewport.top + c.y + r;
-                if (drawable(c.viewport, sx, sy)) want[sy * screenWidth + sx] = uint8_t(color(k, r));
+                long long sx = (long long)c.viewport.left + c.x + k,
+                          sy = (long long)c.viewport.top + c.y + r;
+                if (drawable(c.viewport, sx, sy))
+                    want[sy * screenWidth + sx] = uint8_t(color(k, r));
             }
         EXPECT_EQ(snapshot(), want);
     }
@@ -391,11 +425,17 @@ TEST_F(GraphicsImage, SizeCountsFourPlaneGroupsARow) {
     struct Case {
         int left, top, right, bottom;
         unsigned size;
-    } cases[] = {{0, 0, 0, 0, 8},          {0, 0, 7, 0, 8},          {0, 0, 8, 0, 12},
-                 {0, 0, 15, 15, 132},      {170, 140, 470, 340, 30556}, {160, 210, 470, 450, 37600},
-                 {0, 0, 639, 479, 153604}, {-5, -5, 2, 0, 28}};
+    } cases[] = {{0, 0, 0, 0, 8},
+                 {0, 0, 7, 0, 8},
+                 {0, 0, 8, 0, 12},
+                 {0, 0, 15, 15, 132},
+                 {170, 140, 470, 340, 30556},
+                 {160, 210, 470, 450, 37600},
+                 {0, 0, 639, 479, 153604},
+                 {-5, -5, 2, 0, 28}};
     for (auto c : cases)
-        EXPECT_EQ(imagesize(c.left, c.top, c.right, c.bottom), c.size) << c.left << "," << c.top << "-" << c.right << "," << c.bottom;
+        EXPECT_EQ(imagesize(c.left, c.top, c.right, c.bottom), c.size)
+            << c.left << "," << c.top << "-" << c.right << "," << c.bottom;
 }
 
 TEST_F(GraphicsImage, SavedRectangleComesBackExactlyEvenOffTheScreen) {
@@ -403,12 +443,14 @@ TEST_F(GraphicsImage, SavedRectangleComesBackExactlyEvenOffTheScreen) {
         Viewport viewport;
         int left, top, right, bottom;
     } cases[] = {
-        {wholeScreen, 170, 140, 470, 340}, {wholeScreen, -5, -3, 20, 10}, {wholeScreen, 630, 470, 660, 500},
-        {{100, 100, 199, 199, 0}, -110, -104, 0, 0}, {{200, 200, 400, 400, 1}, 0, 0, 200, 200},
+        {wholeScreen, 170, 140, 470, 340},         {wholeScreen, -5, -3, 20, 10},
+        {wholeScreen, 630, 470, 660, 500},         {{100, 100, 199, 199, 0}, -110, -104, 0, 0},
+        {{200, 200, 400, 400, 1}, 0, 0, 200, 200},
     };
     for (auto c : cases) {
         resetGraphics();
-        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "-" << c.right << "," << c.bottom);
+        SCOPED_TRACE(testing::Message()
+                     << c.left << "," << c.top << "-" << c.right << "," << c.bottom);
         paintPattern();
         Screen before = snapshot();
         useViewport(c.viewport);
@@ -422,7 +464,8 @@ TEST_F(GraphicsImage, SavedRectangleComesBackExactlyEvenOffTheScreen) {
             for (int k = 0; k < width; ++k) {
                 long long sx = c.viewport.left + c.left + k, sy = c.viewport.top + c.top + r;
                 bool onScreen = sx >= 0 && sy >= 0 && sx < screenWidth && sy < screenHeight;
-                ASSERT_EQ(imagePixel(saved, k, r), onScreen ? before[sy * screenWidth + sx] : 0) << k << "," << r;
+                ASSERT_EQ(imagePixel(saved, k, r), onScreen ? before[sy * screenWidth + sx] : 0)
+                    << k << "," << r;
             }
 
         cleardevice();
@@ -453,7 +496,8 @@ TEST_F(GraphicsImage, PopUpWindowLeavesThePageAsItWas) {
     rectangle(0, 0, 300, 200);
     outtextxy(10, 195, "ESC     quit");
     for (int y = 141; y < 340; ++y)
-        for (int x = 171; x < 470; ++x) ASSERT_TRUE(at(x, y) == MAGENTA || at(x, y) == YELLOW) << x << "," << y;
+        for (int x = 171; x < 470; ++x)
+            ASSERT_TRUE(at(x, y) == MAGENTA || at(x, y) == YELLOW) << x << "," << y;
 
     clearviewport();
     putimage(0, 0, under.data(), COPY_PUT);
@@ -463,7 +507,9 @@ TEST_F(GraphicsImage, PopUpWindowLeavesThePageAsItWas) {
 
 // Reference fill: breadth first over 4-neighbours that are not the border, inside `area`.
 Screen referenceFill(Screen s, Viewport area, int sx, int sy, int border, int color) {
-    auto inside = [&](int x, int y) { return x >= area.left && x <= area.right && y >= area.top && y <= area.bottom; };
+    auto inside = [&](int x, int y) {
+        return x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+    };
     if (!inside(sx, sy) || s[sy * screenWidth + sx] == border) return s;
     std::vector<bool> seen(s.size());
     std::deque<std::pair<int, int>> todo{{sx, sy}};
@@ -475,7 +521,9 @@ Screen referenceFill(Screen s, Viewport area, int sx, int sy, int border, int co
         const int step[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
         for (auto& d : step) {
             int nx = x + d[0], ny = y + d[1];
-            if (!inside(nx, ny) || seen[ny * screenWidth + nx] || s[ny * screenWidth + nx] == border) continue;
+            if (!inside(nx, ny) || seen[ny * screenWidth + nx] ||
+                s[ny * screenWidth + nx] == border)
+                continue;
             seen[ny * screenWidth + nx] = true;
             todo.push_back({nx, ny});
         }
@@ -529,8 +577,11 @@ TEST_F(GraphicsFill, NothingHappensAtABorderSeedOrOutsideSeed) {
     struct Case {
         Viewport viewport;
         int x, y;
-    } cases[] = {{wholeScreen, 20, 20}, {wholeScreen, -1, 0}, {wholeScreen, 0, 480},
-                 {{100, 100, 199, 199, 1}, 100, 0}, {{100, 100, 199, 199, 1}, -1, 5},
+    } cases[] = {{wholeScreen, 20, 20},
+                 {wholeScreen, -1, 0},
+                 {wholeScreen, 0, 480},
+                 {{100, 100, 199, 199, 1}, 100, 0},
+                 {{100, 100, 199, 199, 1}, -1, 5},
                  {{100, 100, 199, 199, 0}, 540, 0}};
     for (auto c : cases) {
         resetGraphics();
@@ -548,12 +599,15 @@ TEST_F(GraphicsFill, MatchesABreadthFirstFillOnScatteredBorders) {
     struct Case {
         Viewport viewport;
         int x, y, density;  // border dots per hundred
-    } cases[] = {{wholeScreen, 320, 240, 30},         {wholeScreen, 0, 0, 45},
-                 {{170, 140, 470, 340, 1}, 1, 1, 35}, {{170, 140, 470, 340, 0}, 5, 5, 40},
+    } cases[] = {{wholeScreen, 320, 240, 30},
+                 {wholeScreen, 0, 0, 45},
+                 {{170, 140, 470, 340, 1}, 1, 1, 35},
+                 {{170, 140, 470, 340, 0}, 5, 5, 40},
                  {{0, 0, 639, 0, 1}, 300, 0, 20}};
     for (auto c : cases) {
         resetGraphics();
-        SCOPED_TRACE(testing::Message() << "seed " << c.x << "," << c.y << " density " << c.density);
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << c.x << "," << c.y << " density " << c.density);
         unsigned seed = 12345;
         for (int y = 0; y < screenHeight; ++y)
             for (int x = 0; x < screenWidth; ++x) {
@@ -582,7 +636,8 @@ TEST_F(GraphicsFill, FillsTheWholeViewportUpToItsEdges) {
     for (int y = 0; y < screenHeight; ++y)
         for (int x = 0; x < screenWidth; ++x) {
             bool inside = x >= 170 && x <= 470 && y >= 140 && y <= 340;
-            ASSERT_EQ(at(x, y), inside ? int(MAGENTA) : before[y * screenWidth + x]) << x << "," << y;
+            ASSERT_EQ(at(x, y), inside ? int(MAGENTA) : before[y * screenWidth + x])
+                << x << "," << y;
         }
 }
 

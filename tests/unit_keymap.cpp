@@ -14,17 +14,15 @@ struct KeyCase {
     std::string keys;     // the first is handed to keyToCommand, the rest are read by it
     int16_t countBefore;  // repeatCount when the key comes
     Command command;
-    int16_t count;        // repeatCount afterwards
-    int leftOver;         // the next code read after the call
+    int16_t count;  // repeatCount afterwards
+    int leftOver;   // the next code read after the call
 };
 
 constexpr int rest = '~';  // appended to every case: the map must stop short of it
 
-std::string k(std::initializer_list<int> codes)
-{
+std::string k(std::initializer_list<int> codes) {
     std::string keys;
-    for (int code : codes)
-        keys += char(code);
+    for (int code : codes) keys += char(code);
     return keys;
 }
 
@@ -61,9 +59,9 @@ const KeyCase keyCases[] = {
     {"\t", 1, cmdForward, 1, rest},
     {"x", 1, cmdForward, 1, rest},
     {"@", 1, cmdForward, 1, rest},
-    {"\x0e", 1, cmdForward, 1, rest},                   // Ctrl-N: a control key with no row
+    {"\x0e", 1, cmdForward, 1, rest},  // Ctrl-N: a control key with no row
     {k({0x80}), 6, cmdForward, 6, rest},
-    {k({0xE2}), 6, cmdForward, 6, rest},                // without its top bit it is "b"
+    {k({0xE2}), 6, cmdForward, 6, rest},  // without its top bit it is "b"
     {k({0xFF}), 1, cmdForward, 1, rest},
     // A key without an ASCII code: its 0 pages forward, its scan code is the next key.
     {k({0, 72}), 1, cmdForward, 1, 72},
@@ -71,19 +69,17 @@ const KeyCase keyCases[] = {
     // One count digit, taken before the key it counts for.
     {"3b", 1, cmdBackward, 3, rest},
     {"9\x0c", 1, cmdShrinkLeftMargin, 9, rest},
-    {"0b", 5, cmdBackward, 1, rest},                    // "0" counts as 1
-    {"12", 1, cmdForward, 1, rest},                     // the second digit is just a key
+    {"0b", 5, cmdBackward, 1, rest},  // "0" counts as 1
+    {"12", 1, cmdForward, 1, rest},   // the second digit is just a key
     {"77", 1, cmdForward, 7, rest},
     {"5\x1b", 1, cmdQuit, 5, rest},
     {"5T", 1, cmdTop, 5, rest},
     {k({'4', 0x80}), 1, cmdForward, 4, rest},
-    {k({'2', 0, 72}), 1, cmdForward, 2, 72},            // a digit, then a cursor key
+    {k({'2', 0, 72}), 1, cmdForward, 2, 72},  // a digit, then a cursor key
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os)
-{
-    for (unsigned char code : c.keys)
-        *os << int(code) << ' ';
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    for (unsigned char code : c.keys) *os << int(code) << ' ';
     *os << "with count " << c.countBefore;
 }
 
@@ -93,8 +89,7 @@ protected:
     void TearDown() override { repeatCount = 1; }
 };
 
-TEST_P(PagerKeyMap, GivesTheCommandAndCount)
-{
+TEST_P(PagerKeyMap, GivesTheCommandAndCount) {
     const KeyCase& c = GetParam();
     useHeadlessKeys(c.keys.substr(1) + char(rest));
     repeatCount = c.countBefore;

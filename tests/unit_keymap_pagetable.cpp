@@ -17,16 +17,14 @@ constexpr int32_t pageBytes = 10;  // where the fake layout ends each page
 
 class PagerPageTable : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         forceHeadless(true);
         resetViewerState();
     }
     void TearDown() override { resetViewerState(); }  // frees the text
 
     // A text of `size` bytes that never ends early; the loop only looks at its end byte.
-    void holdText(int32_t size)
-    {
+    void holdText(int32_t size) {
         doc.textBuf = static_cast<uint8_t*>(std::malloc(size_t(size) + 1));
         std::memset(doc.textBuf, 'x', size_t(size));
         doc.textBuf[size] = endByte;
@@ -35,8 +33,7 @@ protected:
     }
 
     // The layout's side of a full page: drawing stopped at `pos`, then the keys are typed.
-    void pageFullAt(int32_t pos, const std::string& keys)
-    {
+    void pageFullAt(int32_t pos, const std::string& keys) {
         doc.textPos = pos;
         useHeadlessKeys(keys);
         pageCommandLoop();
@@ -45,8 +42,7 @@ protected:
     static int32_t startOf(int32_t page) { return page <= 1 ? 0 : (page - 1) * pageBytes; }
 };
 
-TEST_F(PagerPageTable, RecordsAndFindsPagesPastSixteenBits)
-{
+TEST_F(PagerPageTable, RecordsAndFindsPagesPastSixteenBits) {
     constexpr int32_t pageCount = 70000;
     holdText(pageCount * pageBytes + 1);
     resetPageTable();
@@ -74,8 +70,7 @@ TEST_F(PagerPageTable, RecordsAndFindsPagesPastSixteenBits)
     EXPECT_EQ(doc.textPos, 0);
 }
 
-TEST_F(PagerPageTable, CountPastRecordedPagesStopsAtTheHighest)
-{
+TEST_F(PagerPageTable, CountPastRecordedPagesStopsAtTheHighest) {
     holdText(1000);
     resetPageTable();
     for (int32_t page = 1; page <= 3; ++page)
@@ -88,12 +83,10 @@ TEST_F(PagerPageTable, CountPastRecordedPagesStopsAtTheHighest)
 }
 
 // The banner may page before the document's table is set up; its pages must not count.
-TEST_F(PagerPageTable, SetUpForTheDocumentForgetsTheBannersPages)
-{
+TEST_F(PagerPageTable, SetUpForTheDocumentForgetsTheBannersPages) {
     holdText(1000);
     clearPageTable();
-    for (int screen = 0; screen < 4; ++screen)
-        pageFullAt(0, "\r");
+    for (int screen = 0; screen < 4; ++screen) pageFullAt(0, "\r");
     ASSERT_EQ(pages.maxPage, 3);
 
     resetPageTable();
@@ -108,8 +101,7 @@ TEST_F(PagerPageTable, SetUpForTheDocumentForgetsTheBannersPages)
 }
 
 // Page 0 is only a second name for the start; a redraw there is a redraw of page 1.
-TEST_F(PagerPageTable, LayoutChangeOnPageZeroRedrawsPageOne)
-{
+TEST_F(PagerPageTable, LayoutChangeOnPageZeroRedrawsPageOne) {
     holdText(1000);
     resetPageTable();
     pageFullAt(startOf(2), "b");

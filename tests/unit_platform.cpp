@@ -21,8 +21,7 @@
 
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
+void writeFile(const std::string& path, const std::string& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << path;
     std::fwrite(bytes.data(), 1, bytes.size(), file);
@@ -32,8 +31,7 @@ void writeFile(const std::string& path, const std::string& bytes)
 // A temporary folder that is the current folder while the test runs.
 class PlatformFolder : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/pelm-unit-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder = pattern;
@@ -42,16 +40,14 @@ protected:
         previous = here;
         ASSERT_EQ(chdir(folder.c_str()), 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         EXPECT_EQ(chdir(previous.c_str()), 0);
         std::system(("rm -rf '" + folder + "'").c_str());
     }
     std::string folder, previous;
 };
 
-TEST_F(PlatformFolder, ListsRegularFilesInByteOrder)
-{
+TEST_F(PlatformFolder, ListsRegularFilesInByteOrder) {
     for (const char* name : {"b", "a", "A", "\xB0\xA1.txt", ".hidden", "-dash"})
         writeFile(name, "x");
     ASSERT_EQ(mkdir("folder", 0755), 0);
@@ -64,8 +60,7 @@ TEST_F(PlatformFolder, ListsRegularFilesInByteOrder)
     EXPECT_EQ(listFolder(100), expected);
 }
 
-TEST_F(PlatformFolder, SortsBeforeTakingTheFirstNames)
-{
+TEST_F(PlatformFolder, SortsBeforeTakingTheFirstNames) {
     std::vector<std::string> expected;
     for (int i = 119; i >= 0; --i) {
         char name[16];
@@ -80,8 +75,7 @@ TEST_F(PlatformFolder, SortsBeforeTakingTheFirstNames)
     EXPECT_EQ(listFolder(100), expected);
 }
 
-TEST_F(PlatformFolder, CurrentFolderOfAnyLength)
-{
+TEST_F(PlatformFolder, CurrentFolderOfAnyLength) {
     std::string deep = folder;
     for (int i = 0; i < 12; ++i) {
         std::string part = std::string(40, char('a' + i));
@@ -95,16 +89,14 @@ TEST_F(PlatformFolder, CurrentFolderOfAnyLength)
     EXPECT_EQ(currentFolder(), resolved);
 }
 
-TEST_F(PlatformFolder, PackageFilesHereFirstThenPelmHome)
-{
+TEST_F(PlatformFolder, PackageFilesHereFirstThenPelmHome) {
     ASSERT_EQ(mkdir("home", 0755), 0);
     writeFile("home/pelm.def", "from home");
     setenv("PELM_HOME", (folder + "/home").c_str(), 1);
     auto readAll = [](FILE* file) {
         std::string text(64, '\0');
         text.resize(file ? std::fread(text.data(), 1, text.size(), file) : 0);
-        if (file)
-            std::fclose(file);
+        if (file) std::fclose(file);
         return text;
     };
     EXPECT_EQ(readAll(openPackageFile("pelm.def", "rb")), "from home");
@@ -114,8 +106,7 @@ TEST_F(PlatformFolder, PackageFilesHereFirstThenPelmHome)
     unsetenv("PELM_HOME");
 }
 
-TEST(PlatformPackageDir, BesideTheBinaryWithoutPelmHome)
-{
+TEST(PlatformPackageDir, BesideTheBinaryWithoutPelmHome) {
     unsetenv("PELM_HOME");
     // The test binary sits in <build>/tests, so ../share/pelm is the build's package data.
     struct stat found, built;
@@ -126,11 +117,9 @@ TEST(PlatformPackageDir, BesideTheBinaryWithoutPelmHome)
 }
 
 // The font stream serves reads from memory; it must still act as a file does at its ends.
-TEST_F(PlatformFolder, FontStreamActsAsTheFile)
-{
+TEST_F(PlatformFolder, FontStreamActsAsTheFile) {
     std::string bytes(1000, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(i * 7 + 3);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + 3);
     writeFile("font", bytes);
     FILE* stream = openFontStream("font");
     ASSERT_NE(stream, nullptr);
@@ -139,13 +128,14 @@ TEST_F(PlatformFolder, FontStreamActsAsTheFile)
         long offset;
         size_t expected;
     };
-    for (Read r : {Read{0, 32}, Read{960, 32}, Read{990, 10}, Read{1000, 0}, Read{5000, 0},
-                   Read{100, 32}}) {
+    for (Read r :
+         {Read{0, 32}, Read{960, 32}, Read{990, 10}, Read{1000, 0}, Read{5000, 0}, Read{100, 32}}) {
         SCOPED_TRACE("offset " + std::to_string(r.offset));
         EXPECT_EQ(std::fseek(stream, r.offset, SEEK_SET), 0);
         char glyph[32] = {};
         ASSERT_EQ(std::fread(glyph, 1, sizeof glyph, stream), r.expected);
-        EXPECT_EQ(std::string(glyph, r.expected), bytes.substr(std::min<size_t>(r.offset, 1000), r.expected));
+        EXPECT_EQ(std::string(glyph, r.expected),
+                  bytes.substr(std::min<size_t>(r.offset, 1000), r.expected));
     }
     EXPECT_NE(std::fseek(stream, -1, SEEK_SET), 0);
     std::fclose(stream);
@@ -159,8 +149,7 @@ TEST_F(PlatformFolder, FontStreamActsAsTheFile)
     EXPECT_EQ(openFontStream("no-such-font"), nullptr);
 }
 
-TEST(PlatformHandles, ReadHandleWaitsForEveryPiece)
-{
+TEST(PlatformHandles, ReadHandleWaitsForEveryPiece) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     std::thread writer([&] {
@@ -182,17 +171,14 @@ struct ExitCalled {
     int status;
 };
 
-[[noreturn]] void throwStatus(int status)
-{
+[[noreturn]] void throwStatus(int status) {
     throw ExitCalled{status};
 }
 
-TEST(PlatformKeys, EveryByteIsOneKeyThenStatusThree)
-{
+TEST(PlatformKeys, EveryByteIsOneKeyThenStatusThree) {
     setExitHandler(throwStatus);
     useHeadlessKeys(std::string("a\0H\xff\x03\r", 6));
-    for (int expected : {int('a'), 0, int('H'), 255, 3, 13})
-        EXPECT_EQ(getch(), expected);
+    for (int expected : {int('a'), 0, int('H'), 255, 3, 13}) EXPECT_EQ(getch(), expected);
     testing::internal::CaptureStderr();
     int status = -1;
     try {

@@ -23,8 +23,7 @@ struct ProgramEnd {
     int status;
 };
 
-void endByThrow(int status)
-{
+void endByThrow(int status) {
     throw ProgramEnd{status};
 }
 
@@ -35,15 +34,16 @@ struct RegressionCase {
     int status;  // 3: the keys ran out, 1: quit
 };
 
-void PrintTo(const RegressionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RegressionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string text = "\xb0\xa1\xb0\xa2\xd6\xd0\xce\xc4 abc\r\n";
 
 // Runs pelm on doc.txt in a scratch folder holding a few other files.
 class RegressionFuzzFindings : public testing::TestWithParam<RegressionCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         folder_ = fs::temp_directory_path() / ("pelm-regression-" + std::to_string(getpid()));
         fs::create_directories(folder_);
         back_ = fs::current_path();
@@ -52,21 +52,18 @@ protected:
         setExitHandler(endByThrow);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         resetViewerState();
         setExitHandler(nullptr);
         fs::current_path(back_);
         fs::remove_all(folder_);
     }
 
-    void write(const std::string& name, const std::string& bytes)
-    {
+    void write(const std::string& name, const std::string& bytes) {
         std::ofstream(folder_ / name, std::ios::binary) << bytes;
     }
 
-    int run(const std::string& keys)
-    {
+    int run(const std::string& keys) {
         resetViewerState();
         forceHeadless(true);
         useHeadlessKeys(keys);
@@ -82,8 +79,7 @@ protected:
     fs::path folder_, back_;
 };
 
-TEST_P(RegressionFuzzFindings, EndWithNothingLeftBehind)
-{
+TEST_P(RegressionFuzzFindings, EndWithNothingLeftBehind) {
     const RegressionCase& c = GetParam();
     write("doc.txt", c.document);
     write("other.txt", text);
@@ -100,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The keys ran out with the chooser open: its saved picture was lost.
         RegressionCase{"EndInsideTheChooser", text, " v", 3},
         RegressionCase{"EndInsideTheChooserAfterMoves", text, std::string(" v\0P\0Pd", 7), 3}),
-    [](const testing::TestParamInfo<RegressionCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RegressionCase>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace

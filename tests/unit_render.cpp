@@ -26,17 +26,17 @@ const OffsetCase offsetCases[] = {
     {0xA1, 0xA1, 0},
     {0xA7, 0xFE, 657 * 32},
     {0xB0, 0xA1, 658 * 32},
-    {0xA8, 0xA1, 658 * 32},      // rows 0xA8-0xAF fall on the rows eight higher
-    {0xD8, 0xDE, 143328},        // last glyph of the cache
-    {0xD8, 0xDF, 143360},        // first glyph read from the stream
+    {0xA8, 0xA1, 658 * 32},  // rows 0xA8-0xAF fall on the rows eight higher
+    {0xD8, 0xDE, 143328},    // last glyph of the cache
+    {0xD8, 0xDF, 143360},    // first glyph read from the stream
     {0xF7, 0xFE, 7425 * 32},
     {0xFE, 0xFE, 8083 * 32},
-    {0xB0, 0xFF, 752 * 32},      // trail 0xFF: first cell of the next row
+    {0xB0, 0xFF, 752 * 32},  // trail 0xFF: first cell of the next row
     {0xB1, 0xA1, 752 * 32},
-    {0xB0, 0x40, 23136},         // trail below 0xA1 after a lead of 0xA2 or more
-    {0xFE, 0xA0, 8151 * 32},     // the largest glyph number
-    {0xB0, -1, 21056},           // banner ending after a lead byte: code 0xAFFF
-    {-0x50, 0xA1, 658 * 32},     // a sign-extended banner lead counts by its low 8 bits
+    {0xB0, 0x40, 23136},      // trail below 0xA1 after a lead of 0xA2 or more
+    {0xFE, 0xA0, 8151 * 32},  // the largest glyph number
+    {0xB0, -1, 21056},        // banner ending after a lead byte: code 0xAFFF
+    {-0x50, 0xA1, 658 * 32},  // a sign-extended banner lead counts by its low 8 bits
     {0xA1, 0x40, -3104},
     {0xA0, 0xFF, -5184},
     {0x80, 0x41, -102336},
@@ -180,9 +180,9 @@ struct ColourCase {
 };
 
 const ColourCase colourCases[] = {
-    {1, 1},  {2, 2},   {3, 3},   {4, 4},   {5, 5},    {6, 6},   {7, 7},   {8, 8},
-    {9, 9},  {10, 10}, {11, 11}, {12, 12}, {13, 13},  {14, 14}, {15, 15},
-    {0, 8},  {-1, 8},  {16, 8},  {255, 8}, {65535, 8},  // outside the table: bit 3 only
+    {1, 1},   {2, 2}, {3, 3},   {4, 4},   {5, 5},   {6, 6},     {7, 7},
+    {8, 8},   {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13},   {14, 14},
+    {15, 15}, {0, 8}, {-1, 8},  {16, 8},  {255, 8}, {65535, 8},  // outside the table: bit 3 only
 };
 
 TEST_F(RenderDrawGlyph, DotsTakeTheColourAndTheRestOfTheCellIsCleared) {

@@ -26,7 +26,9 @@ bool readWhole(const char* path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint32_t le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
 
 struct Font {
     const uint8_t* glyphs = nullptr;
@@ -46,8 +48,10 @@ bool parsePsf1(const std::vector<uint8_t>& b, Font& f) {
     uint32_t g = 0;
     for (size_t i = tab; i + 1 < b.size() && g < f.count; i += 2) {
         uint32_t u = b[i] | b[i + 1] << 8;
-        if (u == 0xFFFF) ++g;
-        else if (u != 0xFFFE) f.glyphOf.emplace(u, g);
+        if (u == 0xFFFF)
+            ++g;
+        else if (u != 0xFFFE)
+            f.glyphOf.emplace(u, g);
     }
     return true;
 }
@@ -66,9 +70,20 @@ bool parsePsf2(const std::vector<uint8_t>& b, Font& f) {
     uint32_t g = 0;
     for (size_t i = tab; i < b.size() && g < f.count;) {
         uint8_t c = b[i];
-        if (c == 0xFF) { ++g; ++i; continue; }
-        if (c == 0xFE) { ++i; continue; }
-        if (c < 0x80) { f.glyphOf.emplace(c, g); ++i; continue; }
+        if (c == 0xFF) {
+            ++g;
+            ++i;
+            continue;
+        }
+        if (c == 0xFE) {
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            f.glyphOf.emplace(c, g);
+            ++i;
+            continue;
+        }
         ++i;  // only ASCII matters here; skip multi-byte sequences
         while (i < b.size() && (b[i] & 0xC0) == 0x80) ++i;
     }
@@ -95,7 +110,8 @@ int main(int argc, char** argv) {
     }
     Font font;
     if (!parse(bytes, font) || font.height != 8 || font.width != 8) {
-        std::fprintf(stderr, "mkfont8x8: %s is not an 8x8 PSF font with a Unicode table\n", argv[1]);
+        std::fprintf(stderr, "mkfont8x8: %s is not an 8x8 PSF font with a Unicode table\n",
+                     argv[1]);
         return 1;
     }
     FILE* out = std::fopen(argv[2], "w");
@@ -115,8 +131,10 @@ int main(int argc, char** argv) {
         const uint8_t* g = font.glyphs + size_t(it->second) * font.bytesPerGlyph;
         std::fprintf(out, "    {");
         for (int r = 0; r < 8; ++r) std::fprintf(out, "0x%02X%s", g[r], r < 7 ? ", " : "");
-        if (c == '\\') std::fprintf(out, "},  // backslash\n");  // a trailing \ would join lines
-        else std::fprintf(out, "},  // %c\n", c);
+        if (c == '\\')
+            std::fprintf(out, "},  // backslash\n");  // a trailing \ would join lines
+        else
+            std::fprintf(out, "},  // %c\n", c);
     }
     std::fprintf(out, "};\n");
     return std::fclose(out) == 0 ? 0 : 1;

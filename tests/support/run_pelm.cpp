@@ -29,30 +29,25 @@ namespace {
 
 constexpr int runTimeoutSeconds = 60;
 
-std::string tempRoot()
-{
+std::string tempRoot() {
     const char* dir = std::getenv("TMPDIR");
     return dir && *dir ? dir : "/tmp";
 }
 
 // Removes a tree, making folders writable first so a test's chmod never leaves litter.
-void removeTree(const std::string& path)
-{
+void removeTree(const std::string& path) {
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0)
-        return;
+    if (lstat(path.c_str(), &info) != 0) return;
     if (S_ISDIR(info.st_mode)) {
         chmod(path.c_str(), 0700);
         if (DIR* dir = opendir(path.c_str())) {
             std::vector<std::string> names;
             while (dirent* entry = readdir(dir)) {
                 std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    names.push_back(name);
+                if (name != "." && name != "..") names.push_back(name);
             }
             closedir(dir);
-            for (const std::string& name : names)
-                removeTree(path + "/" + name);
+            for (const std::string& name : names) removeTree(path + "/" + name);
         }
         rmdir(path.c_str());
     } else {
@@ -60,14 +55,12 @@ void removeTree(const std::string& path)
     }
 }
 
-std::vector<std::string> sortedNames(const std::string& path)
-{
+std::vector<std::string> sortedNames(const std::string& path) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(path.c_str())) {
         while (dirent* entry = readdir(dir)) {
             std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
+            if (name != "." && name != "..") names.push_back(name);
         }
         closedir(dir);
     }
@@ -77,18 +70,15 @@ std::vector<std::string> sortedNames(const std::string& path)
 
 // The child's environment: ours without any PELM_ setting, then the run's own.
 // An empty value removes the variable.
-std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& settings)
-{
+std::vector<std::string> childEnvironment(const std::map<std::string, std::string>& settings) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
         std::string item = *entry;
         std::string name = item.substr(0, item.find('='));
-        if (name.rfind("PELM_", 0) != 0 && !settings.count(name))
-            env.push_back(item);
+        if (name.rfind("PELM_", 0) != 0 && !settings.count(name)) env.push_back(item);
     }
     for (const auto& [name, value] : settings)
-        if (!value.empty())
-            env.push_back(name + "=" + value);
+        if (!value.empty()) env.push_back(name + "=" + value);
     return env;
 }
 
@@ -99,19 +89,17 @@ struct Child {
 };
 
 Child startChild(const std::string& dir, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env, const std::string& keyFile, bool closeStdout)
-{
+                 const std::vector<std::string>& env, const std::string& keyFile,
+                 bool closeStdout) {
     std::vector<char*> argv;
     std::string program = PELM_BINARY;
     argv.push_back(program.data());
     std::vector<std::string> argCopies = args;
-    for (std::string& arg : argCopies)
-        argv.push_back(arg.data());
+    for (std::string& arg : argCopies) argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::vector<std::string> envCopies = env;
     std::vector<char*> envp;
-    for (std::string& item : envCopies)
-        envp.push_back(item.data());
+    for (std::string& item : envCopies) envp.push_back(item.data());
     envp.push_back(nullptr);
 
     int outPipe[2], errPipe[2];
@@ -124,14 +112,12 @@ Child startChild(const std::string& dir, const std::vector<std::string>& args,
 
     Child child;
     child.pid = fork();
-    if (child.pid < 0)
-        throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
+    if (child.pid < 0) throw std::runtime_error("fork: " + std::string(std::strerror(errno)));
     if (child.pid == 0) {
         int keys = open(keyFile.c_str(), O_RDONLY);
         if (keys < 0 || dup2(keys, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0)
             _exit(126);
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
+        if (chdir(dir.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -143,25 +129,23 @@ Child startChild(const std::string& dir, const std::vector<std::string>& args,
 }
 
 // Reads both pipes to their end without letting either fill up; kills a child that hangs.
-void collectOutput(Child& child, PelmRun& run)
-{
+void collectOutput(Child& child, PelmRun& run) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(runTimeoutSeconds);
     char buffer[65536];
     while (child.out >= 0 || child.err >= 0) {
         pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
         if (left <= 0) {
             kill(child.pid, SIGKILL);
             break;
         }
         int ready = poll(fds, 2, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
+        if (ready < 0 && errno == EINTR) continue;
         for (int i = 0; i < 2; ++i) {
             int& fd = i == 0 ? child.out : child.err;
-            if (fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
+            if (fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             ssize_t got = read(fd, buffer, sizeof buffer);
             if (got > 0) {
                 (i == 0 ? run.out : run.err).append(buffer, static_cast<size_t>(got));
@@ -171,21 +155,17 @@ void collectOutput(Child& child, PelmRun& run)
             }
         }
     }
-    if (child.out >= 0)
-        close(child.out);
-    if (child.err >= 0)
-        close(child.err);
+    if (child.out >= 0) close(child.out);
+    if (child.err >= 0) close(child.err);
     int status = 0;
     while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string readWhole(const std::string& path)
-{
+std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
+    if (!in) throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -194,19 +174,16 @@ struct PngSource {
     size_t pos;
 };
 
-void readFromMemory(png_structp png, png_bytep out, png_size_t count)
-{
+void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
     auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-    if (source->pos + count > source->bytes->size())
-        png_error(png, "truncated file");
+    if (source->pos + count > source->bytes->size()) png_error(png, "truncated file");
     std::memcpy(out, source->bytes->data() + source->pos, count);
     source->pos += count;
 }
 
 // Decodes into `frame`; a message on failure, empty on success. Kept free of C++ objects
 // with destructors between setjmp and the reads, as libpng's longjmp requires.
-std::string decodeIndexedPng(const std::string& bytes, Frame& frame)
-{
+std::string decodeIndexedPng(const std::string& bytes, Frame& frame) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -217,8 +194,7 @@ std::string decodeIndexedPng(const std::string& bytes, Frame& frame)
     const char* problem = nullptr;
     std::vector<png_bytep> rows(480);
     frame.pixels.assign(640 * 480, 0);
-    for (int y = 0; y < 480; ++y)
-        rows[y] = frame.pixels.data() + y * 640;
+    for (int y = 0; y < 480; ++y) rows[y] = frame.pixels.data() + y * 640;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return "not a readable PNG";
@@ -229,14 +205,15 @@ std::string decodeIndexedPng(const std::string& bytes, Frame& frame)
     int paletteSize = 0;
     if (png_get_image_width(png, info) != 640 || png_get_image_height(png, info) != 480)
         problem = "not 640 x 480";
-    else if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8)
+    else if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+             png_get_bit_depth(png, info) != 8)
         problem = "not an 8-bit indexed PNG";
     else if (!png_get_PLTE(png, info, &palette, &paletteSize) || paletteSize < 16)
         problem = "palette with fewer than 16 entries";
     if (!problem) {
         for (int i = 0; i < 16; ++i)
-            frame.palette[i] = (uint32_t(palette[i].red) << 16) | (uint32_t(palette[i].green) << 8) |
-                               palette[i].blue;
+            frame.palette[i] = (uint32_t(palette[i].red) << 16) |
+                               (uint32_t(palette[i].green) << 8) | palette[i].blue;
         png_read_image(png, rows.data());
         png_read_end(png, nullptr);
     }
@@ -246,40 +223,33 @@ std::string decodeIndexedPng(const std::string& bytes, Frame& frame)
 
 }  // namespace
 
-ScratchDir::ScratchDir()
-{
+ScratchDir::ScratchDir() {
     std::string pattern = tempRoot() + "/pelm-test-XXXXXX";
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
     path_ = pattern;
 }
 
-ScratchDir::~ScratchDir()
-{
+ScratchDir::~ScratchDir() {
     removeTree(path_);
 }
 
-void ScratchDir::write(const std::string& name, const std::string& bytes) const
-{
+void ScratchDir::write(const std::string& name, const std::string& bytes) const {
     std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path_ + "/" + name);
+    if (!out) throw std::runtime_error("cannot write " + path_ + "/" + name);
 }
 
-bool ScratchDir::exists(const std::string& name) const
-{
+bool ScratchDir::exists(const std::string& name) const {
     struct stat info;
     return lstat((path_ + "/" + name).c_str(), &info) == 0;
 }
 
-std::vector<std::string> ScratchDir::names() const
-{
+std::vector<std::string> ScratchDir::names() const {
     return sortedNames(path_);
 }
 
-PelmRun runPelm(const ScratchDir& dir, const PelmOptions& options)
-{
+PelmRun runPelm(const ScratchDir& dir, const PelmOptions& options) {
     // Keys and frames live outside `dir` so that the chooser never lists them.
     ScratchDir private_;
     std::string keyFile = private_.path() + "/keys";
@@ -293,10 +263,8 @@ PelmRun runPelm(const ScratchDir& dir, const PelmOptions& options)
         mkdir(framesDir.c_str(), 0700);
         settings["PELM_FRAMES"] = framesDir;
     }
-    if (options.packageData)
-        settings["PELM_HOME"] = PELM_SHARE_DIR;
-    for (const auto& [name, value] : options.env)
-        settings[name] = value;
+    if (options.packageData) settings["PELM_HOME"] = PELM_SHARE_DIR;
+    for (const auto& [name, value] : options.env) settings[name] = value;
 
     PelmRun run;
     Child child = startChild(dir.path(), options.args, childEnvironment(settings), keyFile,
@@ -308,17 +276,14 @@ PelmRun runPelm(const ScratchDir& dir, const PelmOptions& options)
     return run;
 }
 
-Frame readFrame(const std::string& path)
-{
+Frame readFrame(const std::string& path) {
     Frame frame{};
     std::string problem = decodeIndexedPng(readWhole(path), frame);
-    if (!problem.empty())
-        throw std::runtime_error(path + ": " + problem);
+    if (!problem.empty()) throw std::runtime_error(path + ": " + problem);
     return frame;
 }
 
-std::string gb(const std::string& utf8)
-{
+std::string gb(const std::string& utf8) {
     iconv_t converter = iconv_open("GB2312", "UTF-8");
     if (converter == reinterpret_cast<iconv_t>(-1))
         throw std::runtime_error("iconv cannot convert UTF-8 to GB2312");

@@ -12,10 +12,10 @@ struct Frame {
 };
 
 struct PelmRun {
-    int status = -1;             // exit status, or -1 when killed by a signal
-    std::string out;             // standard output, byte for byte
-    std::string err;             // standard error
-    std::vector<Frame> frames;   // one per key wait, in order
+    int status = -1;            // exit status, or -1 when killed by a signal
+    std::string out;            // standard output, byte for byte
+    std::string err;            // standard error
+    std::vector<Frame> frames;  // one per key wait, in order
 };
 
 // A scratch folder, removed when the object goes.
@@ -34,13 +34,13 @@ private:
 };
 
 struct PelmOptions {
-    std::vector<std::string> args;              // after the program name
-    std::string keys;                           // the key file's bytes
-    std::map<std::string, std::string> env;     // extra environment (PELM_VIDEO=headless is set);
-                                                // an empty value removes the variable
-    bool frames = true;                         // write and read PELM_FRAMES
-    bool packageData = true;                    // PELM_HOME at the built package data
-    bool closeStdout = false;                   // standard output a pipe nobody reads
+    std::vector<std::string> args;           // after the program name
+    std::string keys;                        // the key file's bytes
+    std::map<std::string, std::string> env;  // extra environment (PELM_VIDEO=headless is set);
+                                             // an empty value removes the variable
+    bool frames = true;                      // write and read PELM_FRAMES
+    bool packageData = true;                 // PELM_HOME at the built package data
+    bool closeStdout = false;                // standard output a pipe nobody reads
 };
 
 // Runs pelm with its current folder at `dir`. Standard input is the key file too, so a run
