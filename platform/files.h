@@ -17,8 +17,6 @@ long long fileLength(int handle);
 long long readHandle(int handle, void* buffer, size_t count);
 void closeHandle(int handle);
 
-// The font file as a read stream; may be served from memory, one seek and one read a glyph.
-FILE* openFontStream(const char* path);
 
 // Regular files of the current folder (links followed), no dot-names, ascending byte order,
 // at most `limit` of them.

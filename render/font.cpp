@@ -61,8 +61,8 @@ const uint8_t* fetchGlyph(int32_t offset) {
     if (offset < 0) return emptyGlyph;
     if (offset <= fontCacheSize - glyphBytes) return font.cache + offset;
     if (!font.fontStream) return emptyGlyph;
-    std::fseek(font.fontStream, offset, SEEK_SET);
-    size_t got = std::fread(font.glyphBuffer, 1, glyphBytes, font.fontStream);
+    seekFontStream(font.fontStream, offset);
+    size_t got = readFontStream(font.glyphBuffer, glyphBytes, font.fontStream);
     // Past the file's end the old program showed whatever the buffer held; an empty cell here.
     std::memset(font.glyphBuffer + got, 0, glyphBytes - got);
     return font.glyphBuffer;
@@ -74,7 +74,7 @@ const uint8_t* bannerGlyph(int32_t offset) {
 }
 
 void resetFont() {
-    if (font.fontStream) std::fclose(font.fontStream);
+    closeFontStream(font.fontStream);
     font.fontStream = nullptr;
     std::memset(font.cache, 0, sizeof font.cache);
     std::memset(font.glyphBuffer, 0, sizeof font.glyphBuffer);

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/fontstream.h"
+
 constexpr int32_t glyphBytes = 32;
 constexpr int32_t fontCacheSize = 143360;  // 35 chunks of 4096: codes up to 0xD8DE
 
 struct FontState {
     uint8_t cache[fontCacheSize];  // the first bytes of the font file, zero past its end
-    FILE* fontStream;              // the configured font file, for glyphs past the cache
+    FontStream* fontStream;        // the configured font file, for glyphs past the cache
     uint8_t glyphBuffer[glyphBytes];
 };
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/fontstream.h"
 #include "platform/keyboard.h"
 #include "platform/testhooks.h"
 
@@ -121,7 +122,7 @@ TEST_F(PlatformFolder, FontStreamActsAsTheFile) {
     std::string bytes(1000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + 3);
     writeFile("font", bytes);
-    FILE* stream = openFontStream("font");
+    FontStream* stream = openFontStream("font");
     ASSERT_NE(stream, nullptr);
 
     struct Read {
@@ -131,21 +132,21 @@ TEST_F(PlatformFolder, FontStreamActsAsTheFile) {
     for (Read r :
          {Read{0, 32}, Read{960, 32}, Read{990, 10}, Read{1000, 0}, Read{5000, 0}, Read{100, 32}}) {
         SCOPED_TRACE("offset " + std::to_string(r.offset));
-        EXPECT_EQ(std::fseek(stream, r.offset, SEEK_SET), 0);
+        EXPECT_EQ(seekFontStream(stream, r.offset), 0);
         char glyph[32] = {};
-        ASSERT_EQ(std::fread(glyph, 1, sizeof glyph, stream), r.expected);
+        ASSERT_EQ(readFontStream(glyph, sizeof glyph, stream), r.expected);
         EXPECT_EQ(std::string(glyph, r.expected),
                   bytes.substr(std::min<size_t>(r.offset, 1000), r.expected));
     }
-    EXPECT_NE(std::fseek(stream, -1, SEEK_SET), 0);
-    std::fclose(stream);
+    EXPECT_NE(seekFontStream(stream, -1), 0);
+    closeFontStream(stream);
 
     writeFile("empty", "");
-    FILE* empty = openFontStream("empty");
+    FontStream* empty = openFontStream("empty");
     ASSERT_NE(empty, nullptr);
     char byte;
-    EXPECT_EQ(std::fread(&byte, 1, 1, empty), 0u);
-    std::fclose(empty);
+    EXPECT_EQ(readFontStream(&byte, 1, empty), 0u);
+    closeFontStream(empty);
     EXPECT_EQ(openFontStream("no-such-font"), nullptr);
 }
 

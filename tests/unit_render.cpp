@@ -115,7 +115,7 @@ TEST_F(RenderFont, FetchTakesTheCacheUpTo0xD8DEAndTheStreamFrom0xD8DF) {
     // The stream's copy of the cached records differs from the cache, so the source shows.
     std::memset(font.cache, 0x5A, sizeof font.cache);
     TempFile stream(patternFont(4482));
-    font.fontStream = std::fopen(stream.path(), "rb");
+    font.fontStream = ::openFontStream(stream.path());
     ASSERT_NE(font.fontStream, nullptr);
 
     const uint8_t* cached = fetchGlyph(glyphOffset(0xD8, 0xDE));
@@ -132,7 +132,7 @@ TEST_F(RenderFont, GlyphsBeforeOrPastTheFileAreEmpty) {
     std::memset(font.cache, 0x5A, sizeof font.cache);
     // The file ends half-way into record 4481.
     TempFile stream(patternFont(4481) + patternRecord(4481).substr(0, 16));
-    font.fontStream = std::fopen(stream.path(), "rb");
+    font.fontStream = ::openFontStream(stream.path());
     ASSERT_NE(font.fontStream, nullptr);
     const std::string empty(glyphBytes, '\0');
     auto bytes = [](const uint8_t* glyph) {
