@@ -8,10 +8,15 @@
 constexpr int32_t glyphBytes = 32;
 constexpr int32_t fontCacheSize = 143360;  // 35 chunks of 4096: codes up to 0xD8DE
 
+// One 16x16 glyph: 16 rows of two bytes, top row first, leftmost dot in the top bit.
+using GlyphBitmap = uint8_t[glyphBytes];
+// The first bytes of the font file, held for the whole run.
+using FontCache = uint8_t[fontCacheSize];
+
 struct FontState {
-    uint8_t cache[fontCacheSize];  // the first bytes of the font file, zero past its end
-    FontStream* fontStream;        // the configured font file, for glyphs past the cache
-    uint8_t glyphBuffer[glyphBytes];
+    FontCache cache;          // zero past the font file's end
+    FontStream* fontStream;   // the configured font file, for glyphs past the cache
+    GlyphBitmap glyphBuffer;  // the last glyph read from the stream
 };
 
 extern FontState font;
