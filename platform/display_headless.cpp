@@ -2,6 +2,7 @@
 // or standard input, one byte a key; a terminal on standard input is put in raw mode so that
 // keys arrive unechoed and Ctrl-C is a key like the others.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,13 @@ void restoreTerminal() {
     }
 }
 
+// Killed while the terminal is raw, pelm would leave it without echo: put it back first.
+void restoreTerminalAndDie(int signalNumber) {
+    if (keys.raw) tcsetattr(keys.fd, TCSANOW, &keys.saved);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
 void makeTerminalRaw() {
     if (!keys.terminal || keys.raw) return;
     termios raw = keys.saved;
@@ -51,6 +59,7 @@ void makeTerminalRaw() {
     if (!keys.restoreAtExit) {
         keys.restoreAtExit = true;
         std::atexit(restoreTerminal);
+        for (int signalNumber : {SIGTERM, SIGHUP}) std::signal(signalNumber, restoreTerminalAndDie);
     }
 }
 
