@@ -2,7 +2,6 @@
 // by the arrow keys, "d" to delete, Enter to choose a name, Esc to put the page back.
 #include "chooser/chooser.h"
 
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>

@@ -28,11 +28,6 @@ static StartupFiles startupFiles;
 
 constexpr int bannerColor = RED;
 
-[[noreturn]] static void tooLargeToLoad(const char* file) {
-    std::fprintf(stderr, "pelm: %s: too large to load\n", file);
-    exitProgram(1);
-}
-
 // loadText and the conversion to GB2312; nullptr when the text cannot be held.
 static uint8_t* loadDocument(int handle) {
     uint8_t* block = loadText(handle);
@@ -41,6 +36,19 @@ static uint8_t* loadDocument(int handle) {
     block = decodeDocument(block, &size);
     if (block) doc.textSize = size;
     return block;
+}
+
+// Makes the file behind `handle` the document, read from its start; a text too large to hold
+// ends pelm with status 1.
+static void openAsDocument(int handle, const char* fileName) {
+    doc.textBuf = loadDocument(handle);
+    if (!doc.textBuf) {
+        closegraph();
+        std::fprintf(stderr, "pelm: %s: too large to load\n", fileName);
+        exitProgram(1);
+    }
+    doc.textPos = 0;
+    doc.fileName = fileName;
 }
 
 // Read and update, so a read-only file counts as absent, as it did under DOS. Text mode is
@@ -61,7 +69,7 @@ static void startGraphics() {
     setbkcolor(settings.bkColor);
 }
 
-void drawBanner(FILE* fpDef) {
+static void drawBanner(FILE* fpDef) {
     while (!std::feof(fpDef)) {
         int32_t offset = streamNextChar(fpDef);
         drawGlyph(bannerGlyph(offset), bannerColor);
@@ -93,13 +101,6 @@ static void openBanner(int documentHandle) {
     }
 }
 
-static void loadFirstDocument(int handle, const char* fileName) {
-    doc.textBuf = loadDocument(handle);
-    if (!doc.textBuf) tooLargeToLoad(fileName);
-    doc.textPos = 0;
-    doc.fileName = fileName;
-}
-
 // The cache always comes from the default font: the configuration is read only later.
 static void fillFontCache() {
     if (!loadFontCache()) {
@@ -119,7 +120,7 @@ static void setUpDocumentScreen() {
     setbkcolor(settings.bkColor);
     setcolor(settings.fgColor);
     cleardevice();
-    cursor.yLimit = uint16_t(480 - 2 * settings.glyphSize - settings.bottomMargin);
+    cursor.yLimit = uint16_t(screenHeight - 2 * settings.glyphSize - settings.bottomMargin);
     resetCursor();
     resetPageTable();
 }
@@ -138,14 +139,14 @@ void pelmMain(int argc, char** argv) {
     int handle = openDocumentFile(argc, argv);
     startupFiles.fpConfig = openConfig(argc, argv);
     openBanner(handle);
-    loadFirstDocument(handle, argv[1]);
+    openAsDocument(handle, argv[1]);
     fillFontCache();
 
     nameWindow(argv[1]);
     startGraphics();
     resetCursor();
     // One glyph height here, two for the document.
-    cursor.yLimit = uint16_t(480 - settings.glyphSize - settings.bottomMargin);
+    cursor.yLimit = uint16_t(screenHeight - settings.glyphSize - settings.bottomMargin);
     drawBanner(startupFiles.fpDef);
 
     applyConfig();
@@ -154,6 +155,25 @@ void pelmMain(int argc, char** argv) {
     runMainLoop();
     closegraph();
     exitProgram(1);  // a normal end has always been status 1
+}
+
+// Opens reload.newFilePath in place of the document (main loop, top of a pass); a file that
+// cannot be opened beeps and leaves the old text at its first page.
+static void reloadDocument() {
+    int handle = openReadOnly(reload.newFilePath.c_str());
+    if (handle < 0) {
+        beep();
+        doc.textPos = pages.pageStart[1];
+        pages.curPage = 1;
+    } else {
+        freeText();
+        openAsDocument(handle, reload.newFilePath.c_str());
+        pages.maxPage = 1;
+        pages.curPage = 1;
+    }
+    resetCursor();
+    cleardevice();
+    reload.reloadPending = false;
 }
 
 void runMainLoop() {
@@ -166,29 +186,6 @@ void runMainLoop() {
         // A lead byte cut off by the end met the end inside nextChar already.
         if (lastCharEnd != CharEnd::cutCode) advanceGlyph();
     }
-}
-
-void reloadDocument() {
-    int handle = openReadOnly(reload.newFilePath.c_str());
-    if (handle < 0) {
-        beep();
-        doc.textPos = pages.pageStart[1];
-        pages.curPage = 1;
-    } else {
-        freeText();
-        doc.textBuf = loadDocument(handle);
-        if (!doc.textBuf) {
-            closegraph();
-            tooLargeToLoad(reload.newFilePath.c_str());
-        }
-        pages.maxPage = 1;
-        pages.curPage = 1;
-        doc.textPos = 0;
-        doc.fileName = reload.newFilePath;
-    }
-    resetCursor();
-    cleardevice();
-    reload.reloadPending = false;
 }
 
 void resetStartup() {

@@ -1,6 +1,5 @@
-// Start-up in its fixed order, the banner, and the main loop.
+// Start-up in its fixed order, the main loop, and the request that reloads a chosen file.
 #pragma once
-#include <cstdio>
 #include <string>
 
 struct ReloadRequest {
@@ -12,9 +11,6 @@ extern ReloadRequest reload;
 
 // The whole program: returns only through exitProgram.
 [[noreturn]] void pelmMain(int argc, char** argv);
-void drawBanner(FILE* fpDef);
 void runMainLoop();
-// Opens reload.newFilePath in place of the document (main loop, top of a pass).
-void reloadDocument();
 // Closes the banner and configuration streams and drops a pending reload.
 void resetStartup();

@@ -20,7 +20,6 @@ static void resetDocument() {
 
 static void resetFileTable() {
     releaseFileList();
-    files.fileCount = 0;
     files.selIndex = -1;
     files.curFileName.clear();
 }

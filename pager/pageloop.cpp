@@ -229,8 +229,7 @@ void leaveLoop(Command done) {
         doc.textPos = recordedStart(pages.curPage);
     }
     cleardevice();
-    cursor.curX = settings.leftMargin;
-    cursor.curY = settings.topMargin;
+    resetCursor();
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ long long fileLength(int handle);
 long long readHandle(int handle, void* buffer, size_t count);
 void closeHandle(int handle);
 
-
 // Regular files of the current folder (links followed), no dot-names, ascending byte order,
 // at most `limit` of them.
 std::vector<std::string> listFolder(size_t limit);

@@ -1,7 +1,6 @@
 // The 640x480 16-colour screen and the drawing operations pelm has always used.
 // Coordinates are relative to the viewport; clipping is pixel-exact.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 enum { COPY_PUT = 0 };

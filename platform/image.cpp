@@ -1,6 +1,7 @@
 // Planar 16-colour images: a header of width - 1 and height - 1 (little-endian words), then
 // per row four plane groups of ceil(width / 8) bytes, colour bit 3 first, leftmost dot in the
-// most significant bit. putimage is on the per-glyph path: every glyph is a 16x16 image.
+// most significant bit. Glyphs do not come this way (see putGlyphCell): only the windows that
+// put the page back do.
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -9,11 +10,6 @@
 
 #include "platform/graphics.h"
 #include "platform/screenstate.h"
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define PELM_AVX2_CELLS 1
-#endif
 
 namespace {
 
@@ -50,11 +46,11 @@ uint64_t eightDots(const uint8_t* row, int rowBytes, int b) {
            planeDots.dots[1][row[2 * rowBytes + b]] | planeDots.dots[0][row[3 * rowBytes + b]];
 }
 
-void putRowsByTable(const uint8_t* data, ImageShape s, int firstRow, uint8_t* out) {
+// The whole image lies inside the clip area: no dot needs a test.
+void putWhole(const uint8_t* data, ImageShape s, int x, int y) {
+    uint8_t* out = screenState.pixels + y * screenWidth + x;
     int fullBytes = s.width / 8, tail = s.width % 8;
-    data += size_t(firstRow) * 4 * s.rowBytes;
-    out += firstRow * screenWidth;
-    for (int r = firstRow; r < s.height; ++r, data += 4 * s.rowBytes, out += screenWidth) {
+    for (int r = 0; r < s.height; ++r, data += 4 * s.rowBytes, out += screenWidth) {
         for (int b = 0; b < fullBytes; ++b) {
             uint64_t dots = eightDots(data, s.rowBytes, b);
             std::memcpy(out + 8 * b, &dots, 8);
@@ -64,57 +60,6 @@ void putRowsByTable(const uint8_t* data, ImageShape s, int firstRow, uint8_t* ou
             std::memcpy(out + 8 * fullBytes, &dots, tail);
         }
     }
-}
-
-#ifdef PELM_AVX2_CELLS
-// One plane of two 16-dot rows, one row a 128-bit lane: the plane's byte copied under each
-// of its 8 dots, the dot's own bit kept, and turned into the plane's value.
-__attribute__((target("avx2"))) inline __m256i planeOfTwoRows(__m256i rows, __m256i spread,
-                                                              char value) {
-    const __m256i bit = _mm256_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40,
-                                         0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4,
-                                         2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
-    __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(rows, spread), bit), bit);
-    return _mm256_and_si256(set, _mm256_set1_epi8(value));
-}
-
-// A 16-dot row is 8 bytes, so one 16-byte load holds two rows. Returns the rows done (an
-// even number).
-__attribute__((target("avx2"))) int putSixteenWidePairs(const uint8_t* data, int height,
-                                                        uint8_t* out) {
-    // Byte k of a row is plane group k / 2 (colour bit 3 first), dots 8 * (k % 2) onward.
-    const __m256i spread3 = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 8, 8,
-                                             8, 8, 8, 8, 8, 8, 9, 9, 9, 9, 9, 9, 9, 9);
-    const __m256i two = _mm256_set1_epi8(2);
-    const __m256i spread2 = _mm256_add_epi8(spread3, two);
-    const __m256i spread1 = _mm256_add_epi8(spread2, two);
-    const __m256i spread0 = _mm256_add_epi8(spread1, two);
-    int r = 0;
-    for (; r + 2 <= height; r += 2, data += 16, out += 2 * screenWidth) {
-        __m256i rows = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)data));
-        __m256i dots = _mm256_or_si256(
-            _mm256_or_si256(planeOfTwoRows(rows, spread3, 8), planeOfTwoRows(rows, spread2, 4)),
-            _mm256_or_si256(planeOfTwoRows(rows, spread1, 2), planeOfTwoRows(rows, spread0, 1)));
-        _mm_storeu_si128((__m128i*)out, _mm256_castsi256_si128(dots));
-        _mm_storeu_si128((__m128i*)(out + screenWidth), _mm256_extracti128_si256(dots, 1));
-    }
-    return r;
-}
-
-bool cpuHasAvx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
-#endif
-
-// The whole image lies inside the clip area: no dot needs a test.
-void putWhole(const uint8_t* data, ImageShape s, int x, int y) {
-    uint8_t* out = screenState.pixels + y * screenWidth + x;
-    int done = 0;
-#ifdef PELM_AVX2_CELLS
-    if (s.width == 16 && cpuHasAvx2()) done = putSixteenWidePairs(data, s.height, out);
-#endif
-    if (done < s.height) putRowsByTable(data, s, done, out);
 }
 
 int dotAt(const uint8_t* row, int rowBytes, int column) {

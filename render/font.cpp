@@ -1,6 +1,7 @@
 // The font file: from a GB2312 code to its glyph, the in-memory cache and the stream behind it.
 #include "render/font.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 

@@ -1,7 +1,6 @@
 // The font file: the rule from a GB2312 code to its glyph, the in-memory cache and the stream.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/fontstream.h"
 
