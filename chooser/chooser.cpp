@@ -2,8 +2,6 @@
 // by the arrow keys, "d" to delete, Enter to choose a name, Esc to put the page back.
 #include "chooser/chooser.h"
 
-#include <memory>
-#include <new>
 #include <string>
 
 #include "core/output.h"
@@ -11,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/popup.h"
 
 namespace {
 
@@ -43,9 +42,8 @@ enum Key {
 };
 
 struct ChooserWindow {
-    viewporttype savedViewport;             // the caller's, put back on closing
-    std::unique_ptr<uint8_t[]> savedImage;  // the page beneath; freed however the run ends
-    int highlight;                          // -1 while no name is highlighted
+    PopupWindow popup;  // the page beneath and the caller's viewport
+    int highlight;      // -1 while no name is highlighted
     // A name's own first byte once "*" covers it, so a second "d" removes the same entry
     // and never a file that happens to be called "*...". 0 while the name is unmarked.
     char firstByte[maxShownFiles];
@@ -99,17 +97,7 @@ void findCurrentFile() {
         }
 }
 
-bool saveBeneath(ChooserWindow& window) {
-    getviewsettings(&window.savedViewport);
-    window.savedImage.reset(
-        new (std::nothrow) uint8_t[imagesize(windowLeft, windowTop, windowRight, windowBottom)]);
-    if (!window.savedImage) return false;
-    getimage(windowLeft, windowTop, windowRight, windowBottom, window.savedImage.get());
-    return true;
-}
-
 void drawWindow() {
-    setviewport(windowLeft, windowTop, windowRight, windowBottom, 1);
     clearviewport();
     setcolor(frameColor);
     rectangle(0, 0, windowWidth, windowHeight);
@@ -179,20 +167,14 @@ void applyKey(ChooserWindow& window, int key) {
 
 int closeChosen(ChooserWindow& window) {
     setcolor(settings.fgColor);
-    window.savedImage.reset();
-    const viewporttype& saved = window.savedViewport;
-    setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);
+    leavePopup(window.popup);
     files.selIndex = window.highlight;
     return window.highlight;
 }
 
 int closeCancelled(ChooserWindow& window) {
     setcolor(settings.fgColor);
-    clearviewport();
-    putimage(0, 0, window.savedImage.get(), COPY_PUT);
-    const viewporttype& saved = window.savedViewport;
-    setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);
-    window.savedImage.reset();
+    restorePopup(window.popup);
     return -1;
 }
 
@@ -200,7 +182,7 @@ int closeCancelled(ChooserWindow& window) {
 
 int chooseFile() {
     ChooserWindow window{};
-    if (!saveBeneath(window)) {
+    if (!openPopup(window.popup, windowLeft, windowTop, windowRight, windowBottom)) {
         beep();
         return -1;
     }

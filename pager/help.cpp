@@ -1,14 +1,11 @@
 // The help window: the list of commands over the middle of the page, put away by any key.
 #include "pager/help.h"
 
-#include <cstdint>
-#include <memory>
-#include <new>
-
 #include "core/output.h"
 #include "core/settings.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/popup.h"
 
 namespace {
 
@@ -54,27 +51,16 @@ void paintHelp() {
 }  // namespace
 
 Command showHelpWindow() {
-    viewporttype saved;
-    getviewsettings(&saved);
-    // Owned, so the picture is freed however the run leaves the window: the in-process
-    // runs of tests and the fuzzer end it from inside by unwinding.
-    std::unique_ptr<uint8_t[]> under(
-        new (std::nothrow) uint8_t[imagesize(windowLeft, windowTop, windowRight, windowBottom)]);
-    if (!under) {
-        // Never draw over a page that cannot be put back.
+    PopupWindow window;
+    if (!openPopup(window, windowLeft, windowTop, windowRight, windowBottom)) {
         beep();
         return keyToCommand(getch());
     }
-    getimage(windowLeft, windowTop, windowRight, windowBottom, under.get());
-    setviewport(windowLeft, windowTop, windowRight, windowBottom, 1);
     paintHelp();
 
     getch();  // closes the window; it is never a command
 
     setcolor(settings.fgColor);
-    clearviewport();
-    putimage(0, 0, under.get(), COPY_PUT);
-    under.reset();
-    setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);
+    restorePopup(window);
     return keyToCommand(getch());
 }
