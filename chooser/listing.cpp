@@ -1,29 +1,21 @@
 // The file table and the listing of the current folder that fills it.
 #include "chooser/chooser.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/output.h"
 #include "platform/files.h"
-#include "platform/graphics.h"
 
 FileTable files = {{}, 0, -1, {}};
 
 namespace {
 
-// A name's few bytes that cannot be had: reported like any other memory shortage.
-[[noreturn]] void reportNoMemory(const std::string& name) {
-    closegraph();
-    std::fprintf(stderr, "pelm: %s: too large to load\n", name.c_str());
-    exitProgram(1);
-}
-
 char* copyName(const std::string& name) {
     char* block = static_cast<char*>(std::malloc(name.size() + 1));
-    if (!block) reportNoMemory(name);
+    if (!block) reportTooLarge(name.c_str());  // like any other memory shortage
     std::memcpy(block, name.c_str(), name.size() + 1);
     return block;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/graphics.h"
 
 // Through "%s", so a '%' in the text stays a '%'.
 void printString(const char* text) {
@@ -13,4 +14,10 @@ void printString(const char* text) {
 void beep() {
     std::printf("%c", 7);
     ringBell();
+}
+
+void reportTooLarge(const char* file) {
+    closegraph();
+    std::fprintf(stderr, "pelm: %s: too large to load\n", file);
+    exitProgram(1);
 }

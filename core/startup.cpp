@@ -42,11 +42,7 @@ static uint8_t* loadDocument(int handle) {
 // ends pelm with status 1.
 static void openAsDocument(int handle, const char* fileName) {
     doc.textBuf = loadDocument(handle);
-    if (!doc.textBuf) {
-        closegraph();
-        std::fprintf(stderr, "pelm: %s: too large to load\n", fileName);
-        exitProgram(1);
-    }
+    if (!doc.textBuf) reportTooLarge(fileName);
     doc.textPos = 0;
     doc.fileName = fileName;
 }
