@@ -14,7 +14,7 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "pager/pageloop.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "platform/testhooks.h"
 #include "ratios.h"
 #include "render/font.h"

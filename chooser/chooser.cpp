@@ -7,8 +7,7 @@
 #include "core/output.h"
 #include "core/settings.h"
 #include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "platform/window.h"
 #include "platform/popup.h"
 
 namespace {

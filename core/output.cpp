@@ -3,8 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/files.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 
 // Through "%s", so a '%' in the text stays a '%'.
 void printString(const char* text) {

@@ -11,7 +11,7 @@
 #include "core/settings.h"
 #include "pager/pageloop.h"
 #include "platform/files.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "render/font.h"
 #include "render/glyph.h"
 #include "render/layout.h"

@@ -7,7 +7,7 @@
 #include "core/startup.h"
 #include "pager/keymap.h"
 #include "pager/pageloop.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "render/font.h"
 #include "render/layout.h"
 

@@ -9,7 +9,7 @@
 #include "harness.h"
 #include "pager/pageloop.h"
 #include "platform/files.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "platform/testhooks.h"
 #include "render/font.h"
 #include "render/layout.h"

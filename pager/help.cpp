@@ -3,8 +3,7 @@
 
 #include "core/output.h"
 #include "core/settings.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "platform/window.h"
 #include "platform/popup.h"
 
 namespace {

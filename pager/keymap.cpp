@@ -1,7 +1,7 @@
 // The key map: one key, perhaps after a single count digit, becomes one pager command.
 #include "pager/keymap.h"
 
-#include "platform/keyboard.h"
+#include "platform/window.h"
 
 int16_t repeatCount = 1;
 

@@ -11,9 +11,7 @@
 #include "core/startup.h"
 #include "pager/help.h"
 #include "pager/keymap.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "platform/window.h"
 #include "render/layout.h"
 
 // Entries 0 and 1 both name the start of the text. The banner may page before the table is

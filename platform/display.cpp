@@ -1,12 +1,12 @@
-// Graphics start and end: picks the display PELM_VIDEO names, and passes the window's
-// title and bell on to it.
+// Graphics start and end: picks the display PELM_VIDEO names, and passes keys, the window's
+// title and bell between it and the viewer.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/display.h"
-#include "platform/files.h"
 #include "platform/frames.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "platform/testhooks.h"
 
 namespace {
@@ -100,4 +100,19 @@ void forceHeadless(bool on) {
         stopFrames();
         keepKeysInMemory();
     }
+}
+
+// Every key wait shows the screen first, so output, window and frames always hold what the
+// user sees when pelm stops for a key.
+int getch() {
+    std::fflush(stdout);
+    const DisplayOps& shown = activeDisplay();
+    shown.present();
+    writeFrame();
+    int key = shown.nextKey();
+    if (key < 0) {
+        std::fputs("pelm: out of keys\n", stderr);
+        exitProgram(3);
+    }
+    return key;
 }

@@ -2,7 +2,6 @@
 // or standard input, one byte a key; a terminal on standard input is put in raw mode so that
 // keys arrive unechoed and Ctrl-C is a key like the others.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/display.h"
-#include "platform/files.h"
+#include "platform/window.h"
 #include "platform/testhooks.h"
 
 namespace {
@@ -40,13 +39,6 @@ void restoreTerminal() {
     }
 }
 
-// Killed while the terminal is raw, pelm would leave it without echo: put it back first.
-void restoreTerminalAndDie(int signalNumber) {
-    if (keys.raw) tcsetattr(keys.fd, TCSANOW, &keys.saved);
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
-
 void makeTerminalRaw() {
     if (!keys.terminal || keys.raw) return;
     termios raw = keys.saved;
@@ -58,8 +50,9 @@ void makeTerminalRaw() {
     if (tcsetattr(keys.fd, TCSANOW, &raw) == 0) keys.raw = true;
     if (!keys.restoreAtExit) {
         keys.restoreAtExit = true;
+        // Killed while the terminal is raw, pelm would leave it without echo.
         std::atexit(restoreTerminal);
-        for (int signalNumber : {SIGTERM, SIGHUP}) std::signal(signalNumber, restoreTerminalAndDie);
+        atLeave(restoreTerminal);
     }
 }
 

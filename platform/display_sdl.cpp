@@ -7,9 +7,8 @@
 
 #include "platform/display.h"
 #include "platform/display_sdl.h"
-#include "platform/files.h"
 #include "platform/frames.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 
 namespace {
 

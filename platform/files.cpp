@@ -41,9 +41,15 @@ std::string packageDataDir() {
     return isFolder(installed) ? installed : exeDir + "/share/pelm";
 }
 
+std::string packageFilePath(const char* name) {
+    struct stat info;
+    if (stat(name, &info) == 0 && S_ISREG(info.st_mode)) return name;
+    std::string dir = packageDataDir();
+    return dir.empty() ? std::string(name) : dir + "/" + name;
+}
+
 FILE* openPackageFile(const char* name, const char* mode) {
-    if (FILE* here = std::fopen(name, mode)) return here;
-    return std::fopen((packageDataDir() + "/" + name).c_str(), mode);
+    return std::fopen(packageFilePath(name).c_str(), mode);
 }
 
 // A folder opens on Linux but holds no text; it fails here as it did under DOS.

@@ -1,12 +1,14 @@
-// File, folder and process services the viewer needs from the system.
+// The files and folders the viewer reads, lists and deletes.
 #pragma once
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-// A package file (banner, default font): the current folder first, then the package data
-// folder. Returns nullptr when neither has it.
+// Where a package file (banner, default fonts) is read from: the current folder when it has
+// the file, else the package data folder.
+std::string packageFilePath(const char* name);
+// The package file opened from there; nullptr when neither place has it.
 FILE* openPackageFile(const char* name, const char* mode);
 // PELM_HOME, else ../share/pelm beside the binary, else share/pelm beside it (build tree).
 std::string packageDataDir();
@@ -22,13 +24,3 @@ void closeHandle(int handle);
 std::vector<std::string> listFolder(size_t limit);
 std::string currentFolder();
 int removeFile(const char* name);
-
-// The bell: the window's tone where there is one. The BEL byte itself is the caller's.
-void ringBell();
-// The window title before graphics start: "pelm - <file>".
-void nameWindow(const char* file);
-// The window title at each key wait: file, page, how far in. No-op without a window.
-void showPageStatus(const char* file, long page, int percent);
-
-// Ends the program: flushes output, closes the display, exits with `status`.
-[[noreturn]] void exitProgram(int status);

@@ -12,9 +12,8 @@
 #include <unistd.h>
 
 #include "platform/display.h"
-#include "platform/files.h"
 #include "platform/frames.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "platform/screenstate.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "platform/screenstate.h"
 
 namespace {

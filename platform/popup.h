@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/graphics.h"
+#include "platform/window.h"
 
 struct PopupWindow {
     viewporttype savedViewport;          // the caller's, back on closing

@@ -4,14 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/files.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "platform/testhooks.h"
 
 namespace {
 
+constexpr int maxLeaveHooks = 8;
+
 struct ProcessState {
     void (*exitHandler)(int status) = nullptr;  // setExitHandler's, or none
+    void (*leaveHooks[maxLeaveHooks])() = {};   // atLeave's, oldest first
+    int leaveHookCount = 0;
+    bool signalsCaught = false;  // the ending signals lead to leaveOnSignal
 };
 
 ProcessState process;
@@ -20,7 +24,26 @@ ProcessState process;
 // simply fail. Set before main so that even the usage message is covered.
 [[maybe_unused]] const bool pipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
+void runLeaveHooks() {
+    for (int i = process.leaveHookCount - 1; i >= 0; --i) process.leaveHooks[i]();
+}
+
+void leaveOnSignal(int signalNumber) {
+    runLeaveHooks();
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
 }  // namespace
+
+void atLeave(void (*hook)()) {
+    for (int i = 0; i < process.leaveHookCount; ++i)
+        if (process.leaveHooks[i] == hook) return;
+    if (process.leaveHookCount < maxLeaveHooks) process.leaveHooks[process.leaveHookCount++] = hook;
+    if (process.signalsCaught) return;
+    process.signalsCaught = true;
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) std::signal(signalNumber, leaveOnSignal);
+}
 
 void setExitHandler(void (*handler)(int status)) {
     process.exitHandler = handler;
@@ -28,6 +51,7 @@ void setExitHandler(void (*handler)(int status)) {
 
 void exitProgram(int status) {
     std::fflush(stdout);
+    runLeaveHooks();
     closegraph();
     if (process.exitHandler) process.exitHandler(status);
     std::exit(status);

@@ -1,7 +1,7 @@
 // The screen itself: its state, colours, viewport, clearing and single pixels.
 #include <cstring>
 
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "platform/screenstate.h"
 
 ScreenState screenState;

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "platform/screenstate.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // ASCII text in the 8x8 cell font: only the set dots are drawn, in the drawing colour.
 #include "platform/font8x8.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "platform/screenstate.h"
 
 namespace {

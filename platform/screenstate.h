@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/graphics.h"
+#include "platform/window.h"
 
 struct ScreenState {
     uint8_t pixels[screenWidth * screenHeight];  // colour values 0-15, row-major

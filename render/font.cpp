@@ -24,24 +24,13 @@ int32_t glyphOffset(int lead, int trail) {
     return d * 32;
 }
 
-static bool isDefaultFontPath(const char* path) {
-    return std::strcmp(path, defaultFontPath) == 0;
-}
-
 // The default font lives in the package data when the current folder has none.
 static std::string fontFilePath(const char* path) {
-    if (!isDefaultFontPath(path)) return path;
-    if (FILE* local = std::fopen(path, "rb")) {
-        std::fclose(local);
-        return path;
-    }
-    std::string dir = packageDataDir();
-    return dir.empty() ? std::string(path) : dir + "/" + path;
+    return std::strcmp(path, defaultFontPath) == 0 ? packageFilePath(path) : path;
 }
 
 bool loadFontCache() {
-    const char* path = settings.fontPath;
-    FILE* fpz = isDefaultFontPath(path) ? openPackageFile(path, "rb") : std::fopen(path, "rb");
+    FILE* fpz = std::fopen(fontFilePath(settings.fontPath).c_str(), "rb");
     if (!fpz) return false;
     // Chunk by chunk, so a short file leaves the rest of the cache zero.
     constexpr int32_t chunk = 4096;

@@ -2,7 +2,7 @@
 // planes hold the bitmap and the others nothing, as in the planar image putimage takes.
 #include "render/glyph.h"
 
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "render/layout.h"
 
 // The colour bits each colour fills. 0, negative and above 15 fill bit 3 only, so a text

@@ -7,8 +7,7 @@
 #include "core/output.h"
 #include "core/settings.h"
 #include "pager/pageloop.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "platform/window.h"
 #include "render/font.h"
 
 TextCursor cursor;

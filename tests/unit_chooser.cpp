@@ -13,7 +13,7 @@
 #include "chooser/chooser.h"
 #include "core/state.h"
 #include "platform/font8x8.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "platform/testhooks.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/font8x8.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pager/keymap.h"
-#include "platform/keyboard.h"
+#include "platform/window.h"
 #include "platform/testhooks.h"
 
 namespace {

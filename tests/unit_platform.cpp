@@ -17,7 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/fontstream.h"
-#include "platform/keyboard.h"
+#include "platform/window.h"
 #include "platform/testhooks.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/settings.h"
 #include "core/state.h"
-#include "platform/graphics.h"
+#include "platform/window.h"
 #include "render/font.h"
 #include "render/glyph.h"
 #include "render/layout.h"

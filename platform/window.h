@@ -1,4 +1,5 @@
-// The 640x480 16-colour screen and the drawing operations pelm has always used.
+// The window as the viewer sees it: the 640x480 16-colour screen and the drawing operations
+// pelm has always used, the keyboard, the title, the bell and the end of the program.
 // Coordinates are relative to the viewport; clipping is pixel-exact.
 #pragma once
 #include <cstdint>
@@ -67,3 +68,22 @@ void putGlyphCell(int left, int top, const uint8_t* bitmap, int value);
 const uint8_t* screenPixels();
 // Everything back to the state at program start (screen 0, colour 15, whole-screen viewport).
 void resetGraphics();
+
+// Waits for a key. Flushes standard output and shows the screen first (and writes a frame
+// when PELM_FRAMES is set). A key without an ASCII code gives 0, then its scan code.
+int getch();
+
+// The bell: the window's tone where there is one. The BEL byte itself is the caller's.
+void ringBell();
+// The window title before graphics start: "pelm - <file>".
+void nameWindow(const char* file);
+// The window title at each key wait: file, page, how far in. No-op without a window.
+void showPageStatus(const char* file, long page, int percent);
+
+// Ends the program: flushes output, runs the leave hooks, closes the display, exits with
+// `status`.
+[[noreturn]] void exitProgram(int status);
+// `hook` runs whenever pelm ends: in exitProgram, and when SIGTERM, SIGHUP, SIGINT or SIGQUIT
+// end it from outside, after which pelm dies of the signal as it would have. Latest first;
+// a hook added twice runs once. Hooks must bear running more than once.
+void atLeave(void (*hook)());
