@@ -8,6 +8,10 @@ struct DocumentBuffer {
     int32_t textSize;      // the file's length
     int32_t textPos;       // offset of the next byte to read
     std::string fileName;  // the path it was opened by, for the window title
+    // What the file was read as: "GB2312" when its bytes are shown as they are, else the
+    // encoding it was converted from ("GBK", "GB18030", "Big5", "UTF-8", "UTF-16LE", ...).
+    const char* encodingName;
+    bool converted;  // held as GB18030 converted from the file, not the file's own bytes
 };
 
 extern DocumentBuffer doc;

@@ -481,6 +481,12 @@ uint8_t* decodeDocument(uint8_t* block, int32_t* size) {
     Encoding encoding = encodingFromEnvironment();
     if (encoding == Encoding::detect)
         encoding = looksLikeUtf8(block, *size) ? Encoding::validUtf8 : Encoding::gb2312;
+    doc.encodingName = "GB2312";
+    doc.converted = false;
     if (encoding == Encoding::gb2312 || !prepareTables(encoding)) return block;
+    doc.encodingName = encoding == Encoding::gbk       ? "GBK"
+                       : encoding == Encoding::gb18030 ? "GB18030"
+                                                       : "UTF-8";
+    doc.converted = true;
     return convertText(encoding, block, size);
 }

@@ -16,6 +16,8 @@ static void resetDocument() {
     doc.textSize = 0;
     doc.textPos = 0;
     doc.fileName.clear();
+    doc.encodingName = "GB2312";
+    doc.converted = false;
 }
 
 static void resetFileTable() {
