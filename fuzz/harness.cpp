@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,10 @@ struct Scratch {
     std::string root;    // removed at exit
     std::string folder;  // the current folder of every run
     std::string home;    // PELM_HOME: empty, so package files come from the folder or not at all
+    // The files the last run found, by name and contents; only the chooser deletes, so
+    // without it they are still there as written and need not be written again.
+    std::map<std::string, std::string> present;
+    bool chooserMayHaveRun = true;  // files may have gone since `present` was written
 };
 
 void removeTree(const std::string& path) {
@@ -52,11 +58,33 @@ void removeTree(const std::string& path) {
     }
 }
 
+// libFuzzer ends with _exit, so no exit handler removes a run's folder; the next run removes
+// those whose process is gone.
+void removeAbandonedScratch(const std::string& base) {
+    DIR* dir = opendir(base.c_str());
+    if (!dir) return;
+    std::vector<std::string> gone;
+    while (dirent* entry = readdir(dir)) {
+        int pid = 0;
+        if (std::sscanf(entry->d_name, "pelm-fuzz-%d-", &pid) == 1 && pid > 0 &&
+            kill(pid, 0) != 0 && errno == ESRCH)
+            gone.push_back(base + "/" + entry->d_name);
+    }
+    closedir(dir);
+    for (const std::string& path : gone) removeTree(path);
+}
+
 Scratch& scratch() {
     static Scratch made = [] {
         Scratch s;
+        // Memory rather than disk where there is a choice: every run writes and lists files.
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelm-fuzz-XXXXXX";
+        struct stat shm;
+        bool useShm = !(tmp && *tmp) && stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) &&
+                      access("/dev/shm", W_OK) == 0;
+        std::string base = tmp && *tmp ? tmp : useShm ? "/dev/shm" : "/tmp";
+        removeAbandonedScratch(base);
+        std::string pattern = base + "/pelm-fuzz-" + std::to_string(getpid()) + "-XXXXXX";
         if (!mkdtemp(pattern.data())) {
             std::perror("pelm fuzz: mkdtemp");
             std::abort();
@@ -90,22 +118,61 @@ std::string caseTwinOf(const std::string& name) {
     return twin == name ? "X" + name : twin;
 }
 
+using FolderFiles = std::map<std::string, std::string>;
+
 // Names for the chooser to list, choose and delete: short and long, empty, an 0xFF stop,
 // a folder and a dot-name it must skip.
-void writeNeighbours(const ViewerInput& input, const std::string& documentName) {
-    writeFile("a.txt", "\xb0\xa1\xb0\xa2 abc\r\n\xd6\xd0\xce\xc4\n\t\xf7\xfe");
-    writeFile("B.TXT", "B");
-    writeFile("empty", "");
-    writeFile("stop", "\xff\xb0\xa1");
-    writeFile("name-longer-than-eighteen-bytes.txt", "\xb0\xa1");
-    writeFile(".hidden", "hidden");
-    if (input.flags & caseTwin) writeFile(caseTwinOf(documentName), "twin");
+void addNeighbours(FolderFiles& wanted, const ViewerInput& input, const std::string& documentName) {
+    wanted["a.txt"] = "\xb0\xa1\xb0\xa2 abc\r\n\xd6\xd0\xce\xc4\n\t\xf7\xfe";
+    wanted["B.TXT"] = "B";
+    wanted["empty"] = "";
+    wanted["stop"] = "\xff\xb0\xa1";
+    wanted["name-longer-than-eighteen-bytes.txt"] = "\xb0\xa1";
+    wanted[".hidden"] = "hidden";
+    if (input.flags & caseTwin) wanted.emplace(caseTwinOf(documentName), "twin");
     if (input.flags & manyFiles)
         for (int i = 0; i < 105; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "f%03d", i);
-            writeFile(name, std::string_view(name, 4));
+            wanted.emplace(name, std::string(name, 4));
         }
+}
+
+// What the chooser may have deleted is written again; the `ziku` link too.
+void forgetDeletedFiles() {
+    Scratch& s = scratch();
+    std::map<std::string, std::string> still;
+    bool linkThere = false;
+    if (DIR* dir = opendir(s.folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            auto was = s.present.find(entry->d_name);
+            if (was != s.present.end()) still.insert(*was);
+            if (std::strcmp(entry->d_name, "ziku") == 0) linkThere = true;
+        }
+        closedir(dir);
+    }
+    s.present.swap(still);
+    if (!linkThere && !s.present.count("ziku"))
+        symlink(PELM_FUZZ_ZIKU, (s.folder + "/ziku").c_str());
+}
+
+// Makes the scratch folder hold exactly `wanted` (beside `sub` and the `ziku` link), writing
+// only what the last run did not leave in place: creating files is most of a run's cost.
+void syncScratchFolder(const FolderFiles& wanted, bool replacesFont) {
+    Scratch& s = scratch();
+    if (s.chooserMayHaveRun) forgetDeletedFiles();
+    if (replacesFont != bool(s.present.count("ziku"))) {
+        unlink((s.folder + "/ziku").c_str());
+        s.present.erase("ziku");
+        if (!replacesFont) symlink(PELM_FUZZ_ZIKU, (s.folder + "/ziku").c_str());
+    }
+    for (const auto& [name, bytes] : s.present)
+        if (!wanted.count(name)) unlink((s.folder + "/" + name).c_str());
+    for (const auto& [name, bytes] : wanted) {
+        auto was = s.present.find(name);
+        if (was == s.present.end() || was->second != bytes) writeFile(name, bytes);
+    }
+    s.present = wanted;
 }
 
 void runMain(void* context) {
@@ -180,8 +247,9 @@ ViewerInput splitViewerInput(const uint8_t* data, size_t size, bool withFont) {
     input.document = parts[0];
     input.banner = parts[1];
     input.config = parts[2];
-    // Every key may redraw a page; a few hundred reach every command and keep runs short.
-    input.keys = parts[3].substr(0, 400);
+    // Every key may redraw a page, so keys are what a run costs. 64 reach the chooser, a
+    // deletion and a reload, or a long paging run; many short runs find more than few long ones.
+    input.keys = parts[3].substr(0, 64);
     if (withFont) {
         input.font = parts[4];
         input.hasFont = true;
@@ -189,12 +257,8 @@ ViewerInput splitViewerInput(const uint8_t* data, size_t size, bool withFont) {
     return input;
 }
 
-int runInFolder(void (*body)(void*), void* context) {
-    int back = open(".", O_RDONLY | O_DIRECTORY);
-    if (chdir(scratch().folder.c_str()) != 0) {
-        std::perror("pelm fuzz: chdir");
-        std::abort();
-    }
+int runInProcess(void (*body)(void*), void* context, void (*detach)()) {
+    scratch();
     int status = -1;
     resetViewerState();
     forceHeadless(true);
@@ -203,8 +267,19 @@ int runInFolder(void (*body)(void*), void* context) {
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
+    if (detach) detach();
     // Everything a run leaves open is closed here, so whatever still lingers is a leak.
     resetViewerState();
+    return status;
+}
+
+int runInFolder(void (*body)(void*), void* context) {
+    int back = open(".", O_RDONLY | O_DIRECTORY);
+    if (chdir(scratch().folder.c_str()) != 0) {
+        std::perror("pelm fuzz: chdir");
+        std::abort();
+    }
+    int status = runInProcess(body, context, nullptr);
     if (back >= 0) {
         if (fchdir(back) != 0) std::perror("pelm fuzz: fchdir");
         close(back);
@@ -214,20 +289,16 @@ int runInFolder(void (*body)(void*), void* context) {
 
 int runViewerInput(const ViewerInput& input) {
     scratch();
-    clearScratchFolder();
     std::string documentName = documentNames[(input.choices >> 3) & 3];
-    if (input.flags & missingDocument)
-        unlink((scratch().folder + "/" + documentName).c_str());
-    else
-        writeFile(documentName, input.document);
-    if (!(input.flags & withoutBanner)) writeFile("pelm.def", input.banner);
+    FolderFiles wanted;
+    if (!(input.flags & missingDocument)) wanted[documentName] = input.document;
+    if (!(input.flags & withoutBanner)) wanted["pelm.def"] = input.banner;
     if (input.flags & withConfig)
-        writeFile(input.flags & configArgument ? "my.cfg" : "config", input.config);
-    if (input.hasFont) {
-        unlink((scratch().folder + "/ziku").c_str());
-        writeFile("ziku", input.font);
-    }
-    writeNeighbours(input, documentName);
+        wanted[input.flags & configArgument ? "my.cfg" : "config"] = input.config;
+    if (input.hasFont) wanted["ziku"] = input.font;
+    addNeighbours(wanted, input, documentName);
+    syncScratchFolder(wanted, input.hasFont);
+    scratch().chooserMayHaveRun = input.keys.find_first_of("vV") != std::string_view::npos;
 
     if (const char* encoding = encodings[input.choices & 7])
         setenv("PELM_ENCODING", encoding, 1);
