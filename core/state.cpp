@@ -18,6 +18,7 @@ static void resetDocument() {
     doc.fileName.clear();
     doc.encodingName = "GB2312";
     doc.converted = false;
+    limitTextSize(0);
 }
 
 static void resetFileTable() {
