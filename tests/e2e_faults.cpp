@@ -1,8 +1,11 @@
 // Faults from outside: short or vanished font files, a folder that cannot be listed, a
-// document read short or too large for the memory at hand, a closed standard output. Most
-// checks are differential: the faulty run against a run on the files as pelm should see them.
+// document read short or too large for the memory at hand, a closed standard output, files
+// that are folders, FIFOs or devices, a read-only config, links where frames go, and signals
+// that end pelm with the terminal raw. Most checks are differential: the faulty run against a
+// run on the files as pelm should see them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +17,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "support/run_pelm.h"
@@ -359,5 +366,133 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsClosedOutput,
                          [](const testing::TestParamInfo<ClosedOutputCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// --- Files that are not regular files ------------------------------------------------------
+
+void makeFolder(const ScratchDir& dir, const char* name) {
+    fs::create_directory(dir.path() + "/" + name);
+}
+
+void makeFifo(const ScratchDir& dir, const char* name) {
+    ASSERT_EQ(mkfifo((dir.path() + "/" + name).c_str(), 0600), 0);
+}
+
+void makeDevZero(const ScratchDir& dir, const char* name) {
+    fs::create_symlink("/dev/zero", dir.path() + "/" + name);
+}
+
+// A regular file whose every read fails (EIO).
+void makeUnreadable(const ScratchDir& dir, const char* name) {
+    fs::create_symlink("/proc/self/mem", dir.path() + "/" + name);
+}
+
+struct IrregularFileCase {
+    const char* name;
+    const char* file;                              // what is made in the folder
+    void (*make)(const ScratchDir&, const char*);  // ... and how
+    std::vector<std::string> args;                 // after the program name
+    const char* model;  // the same run with `file` replaced by these bytes; nullptr: absent
+};
+
+void PrintTo(const IrregularFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FaultsIrregularFile : public testing::TestWithParam<IrregularFileCase> {};
+
+// A banner, font or config that is a folder, a FIFO without a writer or a device counts as
+// absent (the package data stands in for the first two); none of them hangs pelm.
+TEST_P(FaultsIrregularFile, CountsAsAbsent) {
+    const IrregularFileCase& c = GetParam();
+    const std::string keys = std::string(" ") + escape;
+    ScratchDir odd, model;
+    for (const ScratchDir* dir : {&odd, &model}) dir->write("doc.txt", codes(100, 160) + "\r\nabc");
+    c.make(odd, c.file);
+    if (c.model) model.write(c.file, c.model);
+    PelmRun faulty = runKeys(odd, c.args, keys);
+    PelmRun expected = runKeys(model, c.args, keys);
+    EXPECT_EQ(faulty.status, expected.status) << faulty.err;
+    EXPECT_EQ(faulty.out, expected.out);
+    EXPECT_EQ(faulty.err, expected.err);
+    EXPECT_TRUE(sameFrames(faulty, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultsIrregularFile,
+    testing::Values(
+        IrregularFileCase{"BannerFolder", "pelm.def", makeFolder, {"doc.txt"}, nullptr},
+        IrregularFileCase{"BannerFifo", "pelm.def", makeFifo, {"doc.txt"}, nullptr},
+        IrregularFileCase{"BannerDevZero", "pelm.def", makeDevZero, {"doc.txt"}, nullptr},
+        // A read error ends the banner as its end does.
+        IrregularFileCase{"BannerUnreadable", "pelm.def", makeUnreadable, {"doc.txt"}, ""},
+        IrregularFileCase{"FontFolder", "ziku", makeFolder, {"doc.txt"}, nullptr},
+        IrregularFileCase{"FontFifo", "ziku", makeFifo, {"doc.txt"}, nullptr},
+        IrregularFileCase{"ConfigFolder", "config", makeFolder, {"doc.txt"}, nullptr},
+        IrregularFileCase{"ConfigFifo", "config", makeFifo, {"doc.txt"}, nullptr},
+        IrregularFileCase{"ConfigArgumentFifo", "my.cfg", makeFifo, {"doc.txt", "my.cfg"}, nullptr},
+        IrregularFileCase{
+            "ConfigArgumentDevZero", "my.cfg", makeDevZero, {"doc.txt", "my.cfg"}, nullptr}),
+    [](const testing::TestParamInfo<IrregularFileCase>& info) {
+        return std::string(info.param.name);
+    });
+
+struct IrregularDocumentCase {
+    const char* name;
+    void (*make)(const ScratchDir&, const char*);
+};
+
+void PrintTo(const IrregularDocumentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FaultsIrregularDocument : public testing::TestWithParam<IrregularDocumentCase> {};
+
+TEST_P(FaultsIrregularDocument, CannotBeOpened) {
+    ScratchDir dir;
+    GetParam().make(dir, "odd.txt");
+    PelmRun run = runKeys(dir, {"odd.txt"}, std::string(" ") + escape);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "Error opening odd.txt.\n");
+    EXPECT_TRUE(run.frames.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsIrregularDocument,
+                         testing::Values(IrregularDocumentCase{"Folder", makeFolder},
+                                         IrregularDocumentCase{"Fifo", makeFifo},
+                                         IrregularDocumentCase{"DevZero", makeDevZero}),
+                         [](const testing::TestParamInfo<IrregularDocumentCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- A configuration that can be read but not written ----------------------------------------
+
+// Read-only or not, a config gives its settings: the run is that on a writable copy.
+TEST(FaultsReadOnlyConfig, GivesItsSettings) {
+    const std::string keys = std::string(" ") + escape;
+    const std::string settings = "ziku\n16\n40\n20\n0\n2\n0\n1\n2\n14\n";
+    ScratchDir dir;
+    dir.write("doc.txt", codes(100, 160));
+    dir.write("writable.cfg", settings);
+    dir.write("read-only.cfg", settings);
+    fs::permissions(dir.path() + "/read-only.cfg",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    PelmRun model = runKeys(dir, {"doc.txt", "writable.cfg"}, keys);
+    EXPECT_EQ(model.out.find("Warnning"), std::string::npos);
+    PelmRun readOnly = runKeys(dir, {"doc.txt", "read-only.cfg"}, keys);
+    EXPECT_EQ(readOnly.out, model.out);
+    EXPECT_TRUE(sameFrames(readOnly, model));
+
+    // Root may write to any file of its own; a system file that nobody may write stands in.
+    const std::string system = "/sys/devices/system/cpu/online";
+    int probe = open(system.c_str(), O_RDWR);
+    if (probe >= 0) close(probe);
+    if (probe >= 0 || access(system.c_str(), R_OK) != 0) return;
+    dir.write("copy.cfg", readFile(system));
+    PelmRun copy = runKeys(dir, {"doc.txt", "copy.cfg"}, keys);
+    PelmRun systemRun = runKeys(dir, {"doc.txt", system}, keys);
+    EXPECT_EQ(systemRun.status, copy.status);
+    EXPECT_EQ(systemRun.out, copy.out);
+    EXPECT_TRUE(sameFrames(systemRun, copy));
+}
 
 }  // namespace
