@@ -464,6 +464,23 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsIrregularDocument,
                              return std::string(info.param.name);
                          });
 
+// The key file: a folder is as plain an error as a missing file, not keys that ran out.
+TEST(FaultsKeyFile, AFolderIsAnErrorLikeAMissingFile) {
+    for (const char* name : {"keys-folder", "no-such-keys"}) {
+        ScratchDir dir;
+        dir.write("doc.txt", "abc");
+        makeFolder(dir, "keys-folder");
+        PelmOptions options;
+        options.args = {"doc.txt"};
+        options.env["PELM_KEYS"] = dir.path() + "/" + name;
+        PelmRun run = runPelm(dir, options);
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.err.rfind("pelm: cannot read keys from " + dir.path() + "/" + name + ": ", 0),
+                  0u)
+            << run.err;
+    }
+}
+
 // --- A configuration that can be read but not written ----------------------------------------
 
 // Read-only or not, a config gives its settings: the run is that on a writable copy.
