@@ -512,4 +512,35 @@ TEST(FaultsReadOnlyConfig, GivesItsSettings) {
     EXPECT_TRUE(sameFrames(systemRun, copy));
 }
 
+// --- Frames never written through a link ---------------------------------------------------
+
+// Links where frames go, to a file outside and to a name outside that does not exist yet:
+// both are replaced by frames, and nothing outside the frames folder changes.
+TEST(FaultsFramesThroughLinks, ReplaceTheLinksAndLeaveTheirTargets) {
+    ScratchDir dir;
+    dir.write("doc.txt", "abc");
+    dir.write("victim.txt", "precious");
+    const std::string frames = dir.path() + "/fr";
+    fs::create_directory(frames);
+    fs::create_symlink("../victim.txt", frames + "/000001.png");
+    fs::create_symlink("../created.txt", frames + "/000002.png");
+    PelmOptions options;
+    options.args = {"doc.txt"};
+    options.keys = std::string(" ") + escape;
+    options.frames = false;
+    options.env["PELM_FRAMES"] = frames;
+    PelmRun run = runPelm(dir, options);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(readFile(dir.path() + "/victim.txt"), "precious");
+    EXPECT_FALSE(dir.exists("created.txt"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(frames)) {
+        names.push_back(entry.path().filename());
+        EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"000001.png", "000002.png"}));
+    EXPECT_EQ(readFrame(frames + "/000002.png").pixels.size(), size_t(640 * 480));
+}
+
 }  // namespace
