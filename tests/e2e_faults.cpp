@@ -543,4 +543,80 @@ TEST(FaultsFramesThroughLinks, ReplaceTheLinksAndLeaveTheirTargets) {
     EXPECT_EQ(readFrame(frames + "/000002.png").pixels.size(), size_t(640 * 480));
 }
 
+// --- Signals that end pelm while the terminal is raw --------------------------------------
+
+struct LeaveSignalCase {
+    const char* name;
+    int signal;    // sent while pelm waits for a key from the terminal
+    bool ignored;  // ignored before pelm starts, as a shell does for a background job
+};
+
+void PrintTo(const LeaveSignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FaultsLeaveSignal : public testing::TestWithParam<LeaveSignalCase> {};
+
+bool sameTerminal(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// Headless with its keys from a terminal: pelm puts the terminal back as it found it and
+// dies of the signal, as it would have; a signal ignored from the start stays ignored.
+TEST_P(FaultsLeaveSignal, PutTheTerminalBack) {
+    const LeaveSignalCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("doc.txt", "abc");
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (c.ignored) signal(c.signal, SIG_IGN);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        unsetenv("PELM_KEYS");
+        unsetenv("PELM_FRAMES");
+        setenv("PELM_VIDEO", "headless", 1);
+        setenv("PELM_HOME", PELM_SHARE_DIR, 1);
+        setenv("PELM_RESUME", "off", 1);
+        execl(PELM_BINARY, "pelm", "doc.txt", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    termios before{}, now{};
+    ASSERT_EQ(tcgetattr(master, &before), 0);
+    // Raw mode set means pelm waits for the banner's key.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(tcgetattr(master, &now), 0);
+    } while (sameTerminal(now, before) && std::chrono::steady_clock::now() < deadline);
+    EXPECT_FALSE(sameTerminal(now, before)) << "pelm never put the terminal in raw mode";
+    kill(pid, c.signal);
+    if (c.ignored) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(pid, SIGTERM);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    close(master);
+    EXPECT_TRUE(sameTerminal(after, before));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.ignored ? SIGTERM : c.signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsLeaveSignal,
+                         testing::Values(LeaveSignalCase{"Interrupt", SIGINT, false},
+                                         LeaveSignalCase{"Quit", SIGQUIT, false},
+                                         LeaveSignalCase{"Terminate", SIGTERM, false},
+                                         LeaveSignalCase{"HangUp", SIGHUP, false},
+                                         LeaveSignalCase{"InterruptIgnored", SIGINT, true},
+                                         LeaveSignalCase{"QuitIgnored", SIGQUIT, true}),
+                         [](const testing::TestParamInfo<LeaveSignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace
