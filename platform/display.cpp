@@ -90,6 +90,17 @@ void showPageStatus(const char* file, long page, int percent) {
              std::to_string(percent) + "%");
 }
 
+void showChooserStatus(const char* name, int position, int count) {
+    std::string place =
+        "(" + std::to_string(name ? position : 0) + " of " + std::to_string(count) + ")";
+    setTitle(name ? "pelm - choose: " + nameForTitle(name) + " " + place
+                  : "pelm - choose " + place);
+}
+
+const std::string& windowTitle() {
+    return display.title;
+}
+
 void ringBell() {
     if (display.open) display.open->bell();
 }

@@ -26,3 +26,7 @@ const DisplayOps& activeDisplay();
 // The screen's look at this moment as 0xRRGGBB: the default palette, entry 0 replaced by
 // the background colour.
 void shownPalette(uint32_t palette[16]);
+
+// A file name as UTF-8 for the title: as it is when it is UTF-8, else read as GB18030, each
+// byte that cannot be read shown as "?".
+std::string nameForTitle(const std::string& name);
