@@ -104,7 +104,8 @@ TEST(InstallCommandLine, HelpAndVersionOnlyAsTheSoleArgument) {
     const InfoCase cases[] = {
         {{"--help"},
          0,
-         "Usage: pelm \\[--help \\| --version\\] filename \\[config\\]\n[^]*PELM_ENCODING[^]*"},
+         "Usage: pelm filename \\[config\\]\n       pelm --help\n       pelm --version\n"
+         "[^]*PELM_ENCODING[^]*"},
         {{"--version"}, 0, "pelm [0-9]+\\.[0-9]+\\.[0-9]+\n"},
         {{"--help", "config"}, 1, "\a"},  // the empty file named --help: the banner's beep
         {{"--version", "--help"}, 1, "Error opening --version\\.\n"},
