@@ -19,6 +19,7 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,15 +89,24 @@ struct Child {
     int err = -1;
 };
 
-Child startChild(const std::string& dir, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env, const std::string& keyFile,
-                 bool closeStdout) {
+// pelm's own command line, or a shell that runs the prefix and then execs pelm with the
+// arguments passed through "$@", so no argument needs quoting.
+std::vector<std::string> commandLine(const PelmOptions& options) {
+    std::vector<std::string> line;
+    if (!options.shellPrefix.empty())
+        line = {"/bin/sh", "-c", options.shellPrefix + " && exec \"$0\" \"$@\""};
+    line.push_back(PELM_BINARY);
+    line.insert(line.end(), options.args.begin(), options.args.end());
+    return line;
+}
+
+Child startChild(const std::string& dir, const PelmOptions& options,
+                 const std::vector<std::string>& env, const std::string& keyFile) {
+    std::vector<std::string> argCopies = commandLine(options);
     std::vector<char*> argv;
-    std::string program = PELM_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> argCopies = args;
     for (std::string& arg : argCopies) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    rlimit addressSpace{options.addressSpaceLimit, options.addressSpaceLimit};
     std::vector<std::string> envCopies = env;
     std::vector<char*> envp;
     for (std::string& item : envCopies) envp.push_back(item.data());
@@ -105,7 +115,7 @@ Child startChild(const std::string& dir, const std::vector<std::string>& args,
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
-    if (closeStdout) {
+    if (options.closeStdout) {
         close(outPipe[0]);
         outPipe[0] = -1;
     }
@@ -118,6 +128,7 @@ Child startChild(const std::string& dir, const std::vector<std::string>& args,
         if (keys < 0 || dup2(keys, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0)
             _exit(126);
         if (chdir(dir.c_str()) != 0) _exit(126);
+        if (options.addressSpaceLimit && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -267,8 +278,7 @@ PelmRun runPelm(const ScratchDir& dir, const PelmOptions& options) {
     for (const auto& [name, value] : options.env) settings[name] = value;
 
     PelmRun run;
-    Child child = startChild(dir.path(), options.args, childEnvironment(settings), keyFile,
-                             options.closeStdout);
+    Child child = startChild(dir.path(), options, childEnvironment(settings), keyFile);
     collectOutput(child, run);
     if (options.frames)
         for (const std::string& name : sortedNames(framesDir))

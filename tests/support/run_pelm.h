@@ -1,5 +1,6 @@
 // Runs the built pelm headless in a scratch folder and collects what it produced.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,6 +42,9 @@ struct PelmOptions {
     bool frames = true;                      // write and read PELM_FRAMES
     bool packageData = true;                 // PELM_HOME at the built package data
     bool closeStdout = false;                // standard output a pipe nobody reads
+    std::string shellPrefix;       // sh commands run in the folder first ("cd x", "exec 1>&-");
+                                   // pelm starts only if they succeed
+    size_t addressSpaceLimit = 0;  // bytes of address space for pelm (ulimit -v); 0: no limit
 };
 
 // Runs pelm with its current folder at `dir`. Standard input is the key file too, so a run
