@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "support/documents.h"
 #include "support/run_pelm.h"
 
 namespace {
@@ -30,23 +31,6 @@ std::string readFile(const std::string& path) {
 const std::string& bundledFont() {
     static const std::string bytes = readFile(PELM_SHARE_DIR "/ziku");
     return bytes;
-}
-
-// The GB2312 code of glyph number n: rows 0xA1-0xA7, then 0xB0 onward.
-std::string code(int n) {
-    int row = n < 658 ? 0xA1 + n / 94 : 0xB0 + (n - 658) / 94;
-    int cell = 0xA1 + (n < 658 ? n : n - 658) % 94;
-    return {char(row), char(cell)};
-}
-
-std::string codes(int first, int last) {
-    std::string text;
-    for (int n = first; n <= last; ++n) text += code(n);
-    return text;
-}
-
-bool samePicture(const Frame& a, const Frame& b) {
-    return a.pixels == b.pixels && std::equal(a.palette, a.palette + 16, b.palette);
 }
 
 testing::AssertionResult sameFrames(const PelmRun& a, const PelmRun& b) {

@@ -13,7 +13,6 @@
 #include <iterator>
 #include <stdexcept>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <png.h>
@@ -29,45 +28,6 @@ extern char** environ;
 namespace {
 
 constexpr int runTimeoutSeconds = 60;
-
-std::string tempRoot() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir && *dir ? dir : "/tmp";
-}
-
-// Removes a tree, making folders writable first so a test's chmod never leaves litter.
-void removeTree(const std::string& path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return;
-    if (S_ISDIR(info.st_mode)) {
-        chmod(path.c_str(), 0700);
-        if (DIR* dir = opendir(path.c_str())) {
-            std::vector<std::string> names;
-            while (dirent* entry = readdir(dir)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..") names.push_back(name);
-            }
-            closedir(dir);
-            for (const std::string& name : names) removeTree(path + "/" + name);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
-std::vector<std::string> sortedNames(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The child's environment: ours without any PELM_ setting, then the run's own.
 // An empty value removes the variable.
@@ -233,32 +193,6 @@ std::string decodeIndexedPng(const std::string& bytes, Frame& frame) {
 }
 
 }  // namespace
-
-ScratchDir::ScratchDir() {
-    std::string pattern = tempRoot() + "/pelm-test-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-    path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    removeTree(path_);
-}
-
-void ScratchDir::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path_ + "/" + name);
-}
-
-bool ScratchDir::exists(const std::string& name) const {
-    struct stat info;
-    return lstat((path_ + "/" + name).c_str(), &info) == 0;
-}
-
-std::vector<std::string> ScratchDir::names() const {
-    return sortedNames(path_);
-}
 
 PelmRun runPelm(const ScratchDir& dir, const PelmOptions& options) {
     // Keys and frames live outside `dir` so that the chooser never lists them.
