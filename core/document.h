@@ -27,6 +27,8 @@ uint8_t* loadText(int handle);
 // For tests: loadText refuses files over `bytes` (at most maxTextSize); 0 puts the limit back.
 void limitTextSize(int64_t bytes);
 void freeText();
+// Frees the text and puts the record back as at start.
+void resetDocument();
 int nextByte();
 bool atEnd();
 const uint8_t* addOffset(const uint8_t* base, int32_t count);

@@ -10,11 +10,9 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "harness.h"
-#include "pager/pageloop.h"
 #include "platform/window.h"
 #include "platform/testhooks.h"
 #include "render/font.h"
-#include "render/layout.h"
 
 namespace {
 
@@ -83,12 +81,7 @@ void runLayout(void* context) {
     for (int i = 0; i < 7; ++i) *fields[i] = input->numbers[i];
     settings.bkColor = input->colours >> 4;
     settings.fgColor = input->colours & 15;
-    setbkcolor(settings.bkColor);
-    setcolor(settings.fgColor);
-    cleardevice();
-    cursor.yLimit = static_cast<uint16_t>(480 - 2 * settings.glyphSize - settings.bottomMargin);
-    resetCursor();
-    resetPageTable();
+    setUpDocumentScreen();
     doc.textBuf = documentBlock(input->document);
     doc.textPos = 0;
     useHeadlessKeys(input->keys);

@@ -134,6 +134,10 @@ static std::string writeFrameFile(const std::string& path) {
     return problem;
 }
 
+void resetFrameCount() {
+    frames.count = 0;
+}
+
 void writeFrame() {
     if (frames.dir.empty()) return;
     char name[32];
