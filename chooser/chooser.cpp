@@ -125,7 +125,7 @@ void showHighlightInTitle(const ChooserWindow& window) {
         return;
     }
     std::string name = files.fileList[index];
-    if (window.firstByte[index])
+    if (index < maxShownFiles && window.firstByte[index])
         name = "*" + std::string(1, window.firstByte[index]) + name.substr(1);
     showChooserStatus(name.c_str(), index + 1, files.fileCount);
 }

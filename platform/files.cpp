@@ -61,7 +61,7 @@ FILE* openPackageFile(const char* name, const char* mode) {
 int openReadOnly(const char* path) {
     int handle = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) return -1;
-    struct stat info;
+    struct stat info = {};
     if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
         int why = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         close(handle);
