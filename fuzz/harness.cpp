@@ -1,5 +1,5 @@
-// The fuzz targets' common ground: one scratch folder for the whole process, rebuilt before
-// every run, and pelm's end turned into a return by an exit handler that throws.
+// The fuzz targets' common ground: one scratch folder for the whole process, brought up to
+// date before every run, and pelm's end turned into a return by an exit handler that throws.
 #include "harness.h"
 
 #include <cerrno>
@@ -204,19 +204,6 @@ void writeFile(const std::string& name, std::string_view bytes) {
         done += static_cast<size_t>(n);
     }
     close(fd);
-}
-
-void clearScratchFolder() {
-    const std::string& folder = scratch().folder;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
-    closedir(dir);
-    for (const std::string& name : names)
-        if (name != "." && name != ".." && name != "sub") removeTree(folder + "/" + name);
-    mkdir((folder + "/sub").c_str(), 0700);
-    symlink(PELM_FUZZ_ZIKU, (folder + "/ziku").c_str());
 }
 
 std::vector<std::string_view> splitParts(std::string_view input, size_t maxParts) {

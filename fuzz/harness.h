@@ -47,8 +47,7 @@ int runInFolder(void (*body)(void*), void* context);
 const std::string& scratchFolder();
 const char* bundledFont();
 
+// Writes `bytes` as the scratch folder's file `name`.
 void writeFile(const std::string& name, std::string_view bytes);
-// Leaves the scratch folder empty but for the `sub` folder and the `ziku` link.
-void clearScratchFolder();
 
 std::vector<std::string_view> splitParts(std::string_view input, size_t maxParts);
