@@ -121,7 +121,8 @@ std::string caseTwinOf(const std::string& name) {
 using FolderFiles = std::map<std::string, std::string>;
 
 // Names for the chooser to list, choose and delete: short and long, empty, an 0xFF stop,
-// a folder and a dot-name it must skip.
+// Chinese names in UTF-8 and in GB18030 and one in neither (for the title), a folder and a
+// dot-name it must skip.
 void addNeighbours(FolderFiles& wanted, const ViewerInput& input, const std::string& documentName) {
     wanted["a.txt"] = "\xb0\xa1\xb0\xa2 abc\r\n\xd6\xd0\xce\xc4\n\t\xf7\xfe";
     wanted["B.TXT"] = "B";
@@ -129,6 +130,9 @@ void addNeighbours(FolderFiles& wanted, const ViewerInput& input, const std::str
     wanted["stop"] = "\xff\xb0\xa1";
     wanted["name-longer-than-eighteen-bytes.txt"] = "\xb0\xa1";
     wanted[".hidden"] = "hidden";
+    wanted["\xe4\xb8\x89\xe4\xbd\x93.txt"] = "utf-8 name";
+    wanted["\xc8\xfd\xcc\xe5.txt"] = "gb18030 name";
+    wanted["\xff\x80.txt"] = "undecodable name";
     if (input.flags & caseTwin) wanted.emplace(caseTwinOf(documentName), "twin");
     if (input.flags & manyFiles)
         for (int i = 0; i < 105; ++i) {
