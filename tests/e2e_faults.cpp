@@ -506,7 +506,7 @@ TEST_P(FaultsLeaveSignal, PutTheTerminalBack) {
     dir.write("doc.txt", "abc");
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
+    if (pid < 0) GTEST_SKIP() << "no pseudo-terminal here";
     if (pid == 0) {
         rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
