@@ -16,8 +16,9 @@
 
 namespace {
 
-// Paging and layout commands only: no chooser, no quit.
-constexpr char layoutKeys[] = "\rbtecrlhz?\x0c\x12\x1a\x08\x03 123456789";
+// Paging and layout commands only: no chooser, no quit, and no help window, which lays out
+// nothing and is the viewer targets' to try.
+constexpr char layoutKeys[] = "\rbtecrlhz\x0c\x12\x1a\x08\x03 123456789";
 
 struct LayoutInput {
     uint16_t numbers[7];  // glyphSize, leftMargin, topMargin, rightMargin, bottomMargin, charGap,

@@ -2,6 +2,7 @@
 // date before every run, and pelm's end turned into a return by an exit handler that throws.
 #include "harness.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,13 +30,23 @@ void endByThrow(int status) {
     throw ProgramEnd{status};
 }
 
+struct PresentFile {
+    char name[64];
+    uint64_t nameDigest;  // compared first: with many files a run compares thousands of names
+    uint64_t digest;
+};
+constexpr int maxPresent = 160;
+
 struct Scratch {
     std::string root;    // removed at exit
     std::string folder;  // the current folder of every run
     std::string home;    // PELM_HOME: empty, so package files come from the folder or not at all
-    // The files the last run found, by name and contents; only the chooser deletes, so
-    // without it they are still there as written and need not be written again.
-    std::map<std::string, std::string> present;
+    // The files the last run found, by name and a digest of their bytes; only the chooser
+    // deletes, so without it they are still there as written and need not be written again.
+    // Off the heap: a run that changes how many files there are must still free all it
+    // allocates, or libFuzzer takes it for a leak and runs it once more to check.
+    PresentFile present[maxPresent];
+    int presentCount = 0;
     bool chooserMayHaveRun = true;  // files may have gone since `present` was written
 };
 
@@ -142,41 +153,67 @@ void addNeighbours(FolderFiles& wanted, const ViewerInput& input, const std::str
         }
 }
 
+// FNV-1a with the length: two different contents that meet are rare enough to ignore here.
+uint64_t digestOf(std::string_view bytes) {
+    uint64_t digest = 14695981039346656037ull ^ bytes.size();
+    for (unsigned char c : bytes) digest = (digest ^ c) * 1099511628211ull;
+    return digest;
+}
+
+int findPresent(std::string_view name) {
+    const Scratch& s = scratch();
+    uint64_t nameDigest = digestOf(name);
+    for (int i = 0; i < s.presentCount; ++i)
+        if (s.present[i].nameDigest == nameDigest && name == s.present[i].name) return i;
+    return -1;
+}
+
 // What the chooser may have deleted is written again; the `ziku` link too.
 void forgetDeletedFiles() {
     Scratch& s = scratch();
-    std::map<std::string, std::string> still;
+    bool still[maxPresent] = {};
     bool linkThere = false;
     if (DIR* dir = opendir(s.folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
-            auto was = s.present.find(entry->d_name);
-            if (was != s.present.end()) still.insert(*was);
+            int was = findPresent(entry->d_name);
+            if (was >= 0) still[was] = true;
             if (std::strcmp(entry->d_name, "ziku") == 0) linkThere = true;
         }
         closedir(dir);
     }
-    s.present.swap(still);
-    if (!linkThere && !s.present.count("ziku"))
-        symlink(PELM_FUZZ_ZIKU, (s.folder + "/ziku").c_str());
+    int kept = 0;
+    for (int i = 0; i < s.presentCount; ++i)
+        if (still[i]) s.present[kept++] = s.present[i];
+    s.presentCount = kept;
+    if (!linkThere && findPresent("ziku") < 0) symlink(PELM_FUZZ_ZIKU, (s.folder + "/ziku").c_str());
 }
 
 // Makes the scratch folder hold exactly `wanted` (beside `sub` and the `ziku` link), writing
 // only what the last run did not leave in place: creating files is most of a run's cost.
 void syncScratchFolder(const FolderFiles& wanted, bool replacesFont) {
     Scratch& s = scratch();
+    if (wanted.size() > size_t(maxPresent)) std::abort();
     if (s.chooserMayHaveRun) forgetDeletedFiles();
-    if (replacesFont != bool(s.present.count("ziku"))) {
+    if (replacesFont != (findPresent("ziku") >= 0)) {
         unlink((s.folder + "/ziku").c_str());
-        s.present.erase("ziku");
         if (!replacesFont) symlink(PELM_FUZZ_ZIKU, (s.folder + "/ziku").c_str());
+        if (int was = findPresent("ziku"); was >= 0) s.present[was] = s.present[--s.presentCount];
     }
-    for (const auto& [name, bytes] : s.present)
-        if (!wanted.count(name)) unlink((s.folder + "/" + name).c_str());
+    for (int i = 0; i < s.presentCount; ++i)
+        if (!wanted.count(s.present[i].name)) unlink((s.folder + "/" + s.present[i].name).c_str());
+    int count = 0;
+    PresentFile now[maxPresent];
     for (const auto& [name, bytes] : wanted) {
-        auto was = s.present.find(name);
-        if (was == s.present.end() || was->second != bytes) writeFile(name, bytes);
+        if (name.size() >= sizeof now[0].name) std::abort();
+        uint64_t digest = digestOf(bytes);
+        int was = findPresent(name);
+        if (was < 0 || s.present[was].digest != digest) writeFile(name, bytes);
+        std::memcpy(now[count].name, name.c_str(), name.size() + 1);
+        now[count].nameDigest = digestOf(name);
+        now[count++].digest = digest;
     }
-    s.present = wanted;
+    std::copy(now, now + count, s.present);
+    s.presentCount = count;
 }
 
 void runMain(void* context) {
@@ -240,7 +277,7 @@ ViewerInput splitViewerInput(const uint8_t* data, size_t size, bool withFont) {
     input.config = parts[2];
     // Every key may redraw a page, so keys are what a run costs. 64 reach the chooser, a
     // deletion and a reload, or a long paging run; many short runs find more than few long ones.
-    input.keys = parts[3].substr(0, 64);
+    input.keys = parts[3].substr(0, 32);
     if (withFont) {
         input.font = parts[4];
         input.hasFont = true;

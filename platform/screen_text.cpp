@@ -8,6 +8,14 @@ namespace {
 void drawCell(const ClipArea& clip, long long x, long long y, unsigned char c, int color) {
     if (c < font8x8First || c > font8x8Last) return;
     const uint8_t* rows = font8x8[c - font8x8First];
+    // Most cells lie wholly inside: a test per row, not per dot.
+    if (x >= clip.left && y >= clip.top && x + 7 <= clip.right && y + 7 <= clip.bottom) {
+        uint8_t* out = screenState.pixels + y * screenWidth + x;
+        for (int r = 0; r < 8; ++r, out += screenWidth)
+            for (int j = 0; j < 8; ++j)
+                if (rows[r] & (0x80 >> j)) out[j] = uint8_t(color);
+        return;
+    }
     for (int r = 0; r < 8; ++r)
         for (int j = 0; j < 8; ++j)
             if (rows[r] & (0x80 >> j)) plotDot(clip, x + j, y + r, color);
