@@ -101,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.colours = static_cast<uint8_t>(rest[14]);
     rest.remove_prefix(15);
     std::vector<std::string_view> parts = splitParts(rest, 2);
-    // Each key redraws a page: 32 give every command and count a run, and keep runs short.
-    for (char key : parts[0].substr(0, 32))
+    // Each key redraws a page and clears 300 KB, most of a run's cost. 16 still page past
+    // the end and back under any layout change; many short runs find more than few long ones.
+    for (char key : parts[0].substr(0, 16))
         input.keys += layoutKeys[uint8_t(key) % (sizeof layoutKeys - 1)];
     input.document = parts[1];
     runInProcess(runLayout, &input, takeBackFont);

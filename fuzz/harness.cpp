@@ -288,7 +288,10 @@ ViewerInput splitViewerInput(const uint8_t* data, size_t size, bool withFont) {
 int runInProcess(void (*body)(void*), void* context, void (*detach)()) {
     scratch();
     int status = -1;
-    resetViewerState();
+    // Every run ends with a reset, so only the first needs one first: each clears 450 KB.
+    static bool stateIsReset = false;
+    if (!stateIsReset) resetViewerState();
+    stateIsReset = false;
     forceHeadless(true);
     try {
         body(context);
@@ -298,6 +301,7 @@ int runInProcess(void (*body)(void*), void* context, void (*detach)()) {
     if (detach) detach();
     // Everything a run leaves open is closed here, so whatever still lingers is a leak.
     resetViewerState();
+    stateIsReset = true;
     return status;
 }
 
