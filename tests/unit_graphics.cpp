@@ -306,6 +306,23 @@ TEST_F(GraphicsText, DotsComeFromTheFontTableAndAreClipped) {
         {{170, 140, 470, 340, 1}, 290, 10, "HELP"},          // cut at the right edge
         {{170, 140, 470, 340, 0}, 290, 195, "HELP"},         // clip off: drawn past the edges
         {{100, 100, 199, 199, 1}, -12, 0, "@@@"},
+        // One character, as the pager draws them ("_" has dots in its outer columns and its
+        // last row): whole at the last place on the screen, cut one dot further right, down
+        // or left, and cut on both sides by a viewport narrower than a cell.
+        {wholeScreen, 632, 472, "_"},
+        {wholeScreen, 633, 472, "_"},
+        {wholeScreen, 632, 473, "_"},
+        {wholeScreen, -1, 100, "_"},
+        {{0, 0, 400, 400, 1}, 394, 100, "_"},
+        {{0, 0, 400, 400, 1}, 100, 394, "_"},
+        {{203, 100, 205, 120, 1}, -2, 3, "M"},
+        {{300, 300, 400, 400, 1}, 20, -3, "g"},       // top rows cut
+        {{300, 300, 400, 400, 1}, 20, 95, "g"},       // bottom rows cut
+        {{300, 300, 400, 400, 0}, -305, -302, "#%"},  // clip off: cut by the screen's corner
+        {{500, 0, 639, 479, 0}, 130, 10, "#%"},       // clip off: cut by the right edge
+        {wholeScreen, INT_MAX, INT_MAX, "X"},
+        {{100, 100, 199, 199, 0}, INT_MIN, INT_MIN, "X"},
+        {wholeScreen, 8, 8, " "},
         {wholeScreen, 0, 0,
          "\x7F\xA1\x1F"
          "A\xFF"
