@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/window.h"
+#include "platform/drawtrace.h"
 #include "platform/screenstate.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -87,6 +88,7 @@ void putGlyphCell(int left, int top, const uint8_t* bitmap, int value) {
     const viewporttype& v = screenState.viewport;
     ClipArea clip = clipArea();
     long long x = (long long)v.left + left, y = (long long)v.top + top;
+    if (drawingTrace) drawingTrace->glyphCell(x, y, clip);
     if (x >= clip.left && y >= clip.top && x + cellSide - 1 <= clip.right &&
         y + cellSide - 1 <= clip.bottom) {
         putWholeCell(int(x), int(y), bitmap, value);

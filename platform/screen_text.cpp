@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/drawtrace.h"
 #include "platform/font8x8.h"
 #include "platform/window.h"
 #include "platform/screenstate.h"
@@ -93,6 +94,7 @@ void outtextxy(int x, int y, const char* text) {
     if (!text || !*text) return;
     const viewporttype& v = screenState.viewport;
     long long cellX = (long long)v.left + x, cellY = (long long)v.top + y;
+    if (drawingTrace) drawingTrace->text(cellX, cellY, text, clipArea());
     if (!text[1]) {
         ClipArea clip = clipArea();
         if (cellX >= clip.left && cellX + cellSide - 1 <= clip.right && cellY >= clip.top &&
