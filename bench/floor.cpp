@@ -66,7 +66,8 @@ void addRun(long long at, int width) {
 // Every set pixel of the page must lie under a recorded store.
 void checkPage() {
     const uint8_t* pixels = screenPixels();
-    for (int i = 0; i < screenBytes; ++i) recording.uncovered += pixels[i] && !recording.covered[i];
+    for (int i = 0; i < screenBytes; ++i)
+        recording.uncovered += (pixels[i] != 0) & (recording.covered[i] == 0);
 }
 
 void onClear() {

@@ -1,9 +1,9 @@
 // ASCII text in the 8x8 cell font: only the set dots are drawn, in the drawing colour. Every
 // ASCII byte of a page comes here on its own, so a cell inside the clip area is merged a row
 // at a time from masks worked out once, and a space costs a test.
-#include <bit>
 #include <cstring>
 
+#include "platform/dotmask.h"
 #include "platform/drawtrace.h"
 #include "platform/font8x8.h"
 #include "platform/window.h"
@@ -13,18 +13,6 @@ namespace {
 
 constexpr int cellSide = 8;
 constexpr int fontChars = font8x8Last - font8x8First + 1;
-
-// The eight dots of a font row as pixel bytes, 0xFF under a set bit, leftmost dot (the most
-// significant bit) first in memory.
-constexpr uint64_t rowMask(uint8_t bits) {
-    uint64_t mask = 0;
-    for (int j = 0; j < 8; ++j)
-        if (bits & (0x80 >> j)) {
-            int shift = std::endian::native == std::endian::little ? 8 * j : 56 - 8 * j;
-            mask |= uint64_t(0xFF) << shift;
-        }
-    return mask;
-}
 
 struct CellMasks {
     uint64_t rows[fontChars][cellSide];
@@ -37,7 +25,7 @@ const CellMasks cellMasks = [] {
     for (int c = 0; c < fontChars; ++c) {
         t.blank[c] = true;
         for (int r = 0; r < cellSide; ++r) {
-            t.rows[c][r] = rowMask(font8x8[c][r]);
+            t.rows[c][r] = dotMask.masks[font8x8[c][r]];
             if (font8x8[c][r]) t.blank[c] = false;
         }
     }
@@ -48,7 +36,7 @@ const CellMasks cellMasks = [] {
 // more than the merge when its guesses go wrong.
 void drawWholeCell(long long x, long long y, int c, int colour) {
     const uint64_t* masks = cellMasks.rows[c];
-    const uint64_t colourBytes = uint64_t(colour) * 0x0101010101010101ULL;
+    const uint64_t colourBytes = eightOf(uint8_t(colour));
     uint8_t* out = screenState.pixels + y * screenWidth + x;
     for (int r = 0; r < cellSide; ++r, out += screenWidth) {
         uint64_t old;

@@ -438,6 +438,49 @@ TEST_F(GraphicsImage, PartlyOutsideImagesAreDrawnInPart) {
     }
 }
 
+// The glyph path's own cut cells: at the right edge after a line of ASCII, and wherever the
+// clip area cuts them.
+TEST_F(GraphicsImage, GlyphCellsCutByTheClipAreaKeepTheirVisibleDots) {
+    struct Case {
+        Viewport viewport;
+        int x, y;
+    } cases[] = {
+        {wholeScreen, 632, 100},
+        {wholeScreen, 625, 470},
+        {wholeScreen, -9, -4},
+        {wholeScreen, -15, 0},
+        {wholeScreen, 639, 479},
+        {wholeScreen, 640, 0},
+        {wholeScreen, INT_MAX, 0},
+        {{100, 100, 150, 150, 1}, 45, -6},
+        {{100, 100, 150, 150, 1}, -3, 40},
+        {{100, 100, 104, 150, 1}, -6, 10},  // narrower than the cell: cut on both sides
+        {{100, 100, 150, 150, 0}, 45, -6},  // clip off: only the screen cuts
+        {{600, 0, 639, 479, 0}, 35, -10},
+    };
+    uint8_t bitmap[32];
+    for (int i = 0; i < 32; ++i) bitmap[i] = uint8_t(0x81 ^ (i * 37));
+    for (auto c : cases) {
+        resetGraphics();
+        SCOPED_TRACE(testing::Message()
+                     << "viewport " << c.viewport.left << "," << c.viewport.top << " clip "
+                     << c.viewport.clip << ", cell at " << c.x << "," << c.y);
+        paintPattern();
+        Screen want = snapshot();
+        useViewport(c.viewport);
+        putGlyphCell(c.x, c.y, bitmap, 13);
+        for (int r = 0; r < 16; ++r)
+            for (int k = 0; k < 16; ++k) {
+                long long sx = (long long)c.viewport.left + c.x + k,
+                          sy = (long long)c.viewport.top + c.y + r;
+                if (drawable(c.viewport, sx, sy))
+                    want[sy * screenWidth + sx] =
+                        bitmap[2 * r + k / 8] & (0x80 >> (k % 8)) ? 13 : 0;
+            }
+        EXPECT_EQ(snapshot(), want);
+    }
+}
+
 TEST_F(GraphicsImage, SizeCountsFourPlaneGroupsARow) {
     struct Case {
         int left, top, right, bottom;
