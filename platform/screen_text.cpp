@@ -84,12 +84,12 @@ void outtextxy(int x, int y, const char* text) {
     long long cellX = (long long)v.left + x, cellY = (long long)v.top + y;
     if (drawingTrace) drawingTrace->text(cellX, cellY, text, clipArea());
     if (!text[1]) {
+        int c = (unsigned char)*text - font8x8First;
+        if (!inFont(c) || cellMasks.blank[c]) return;  // nothing to draw, wherever it is
         ClipArea clip = clipArea();
         if (cellX >= clip.left && cellX + cellSide - 1 <= clip.right && cellY >= clip.top &&
             cellY + cellSide - 1 <= clip.bottom) {
-            int c = (unsigned char)*text - font8x8First;
-            if (inFont(c) && !cellMasks.blank[c])
-                drawWholeCell(cellX, cellY, c, screenState.drawColor);
+            drawWholeCell(cellX, cellY, c, screenState.drawColor);
             return;
         }
     }
