@@ -176,6 +176,10 @@ int trace(const char* document, const char* keysPath, const char* tracePath) {
         "%.1f MB stored\n",
         recording.clears, recording.glyphCells, recording.textCells, recording.textRows,
         recording.bytes / 1048576.0);
+    if (recording.glyphCells + recording.textCells == 0) {
+        std::fprintf(stderr, "bench_floor: pelm drew no text from %s\n", document);
+        return 1;
+    }
     if (recording.uncovered) {
         std::fprintf(stderr, "bench_floor: %lld set pixels were drawn by nothing recorded\n",
                      recording.uncovered);
