@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+
 #include "platform/display.h"
 #include "platform/display_sdl.h"
 #include "platform/frames.h"
@@ -20,12 +23,6 @@ struct SdlWindow {
 };
 
 SdlWindow sdl;
-
-int scaleFromEnvironment() {
-    const char* setting = std::getenv("PELM_SCALE");
-    int scale = setting ? std::atoi(setting) : 0;
-    return scale >= 1 ? std::min(scale, 16) : 0;
-}
 
 // The largest whole factor that fits the desktop, counted in real pixels: on a high-DPI
 // screen a window point is several pixels.
@@ -46,8 +43,14 @@ void sizeWindow() {
     int pixelsWide = screenWidth, pixelsHigh = screenHeight;
     SDL_GetRendererOutputSize(sdl.renderer, &pixelsWide, &pixelsHigh);
     double pixelsPerPoint = std::max(1.0, pixelsWide / double(screenWidth));
-    int scale = scaleFromEnvironment();
-    if (scale == 0) scale = fittingScale(pixelsPerPoint);
+    int fitting = fittingScale(pixelsPerPoint);
+    int scale = requestedScale();
+    if (scale > fitting) {
+        std::fprintf(stderr, "pelm: PELM_SCALE=%d does not fit the desktop; the scale is %d\n",
+                     scale, fitting);
+        scale = fitting;
+    }
+    if (scale == 0) scale = fitting;
     int width = static_cast<int>(std::ceil(screenWidth * scale / pixelsPerPoint));
     int height = static_cast<int>(std::ceil(screenHeight * scale / pixelsPerPoint));
     SDL_SetWindowSize(sdl.window, width, height);
@@ -109,24 +112,39 @@ bool isSet(const char* name) {
     return value && *value;
 }
 
+// The Linux console (not a terminal window, not SSH): SDL may draw there itself.
+bool onVirtualConsole() {
+    char type = 0;
+    return ioctl(0, KDGKBTYPE, &type) == 0;
+}
+
 // Left to itself, SDL falls back to a display that shows nothing when there is none, and
 // pelm would wait for keys nobody can type. Only drivers with a screen are offered, unless
 // SDL_VIDEODRIVER asks for one.
 bool chooseVideoDriver(std::string& reason) {
     if (isSet("SDL_VIDEODRIVER")) return true;
+    bool desktop = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+    bool console = onVirtualConsole();
     std::string drivers;
     if (isSet("DISPLAY")) drivers += "x11,";
     if (isSet("WAYLAND_DISPLAY")) drivers += "wayland,";
-    drivers += "KMSDRM";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (console) drivers += "KMSDRM,";
+    // With nothing to offer, X is asked anyway, for SDL's own reason.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "x11" : drivers.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    bool noDisplay = !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY");
-    reason = noDisplay ? "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" : SDL_GetError();
+    if (desktop)
+        reason = SDL_GetError();
+    else
+        reason = std::string("no display (neither DISPLAY nor WAYLAND_DISPLAY is set; ") +
+                 (console ? "the console: " : "SDL: ") + SDL_GetError() + ")";
     return false;
 }
 
 bool openWindow(const std::string& title, std::string& reason) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A 640x480 picture in whole factors needs no GPU: without GL the window costs a
+    // fraction of the memory and threads (no llvmpipe rasterisers under Xvfb).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!chooseVideoDriver(reason) ||
         (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
         if (reason.empty()) reason = SDL_GetError();
@@ -137,8 +155,10 @@ bool openWindow(const std::string& title, std::string& reason) {
         title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth, screenHeight,
         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (sdl.window) {
-        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
-        if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+        // The console has no window surface of its own; there only GL will do.
+        if (!sdl.renderer)
+            sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
     }
     if (!sdl.renderer || !makeTexture()) {
         reason = SDL_GetError();

@@ -10,3 +10,6 @@ void stopFrames();
 void writeFrame();
 // The screen as it stands to pelm-NNNN.png in the current folder; a message on failure.
 void saveScreenshot();
+// The screen as a PNG in memory, each pixel `scale` times across and down; false when
+// libpng gave up.
+bool encodeScreenPng(int scale, std::string& png);
