@@ -17,9 +17,9 @@ namespace {
 
 struct SdlWindow {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;  // the screen in colours, 640 x 480
-    KeyQueue keys;                   // typed, not yet read
+    SDL_Renderer* renderer = nullptr;  // only where the window has no surface of its own
+    SDL_Texture* texture = nullptr;    // the screen in colours, 640 x 480, for the renderer
+    KeyQueue keys;                     // typed, not yet read
 };
 
 SdlWindow sdl;
@@ -41,7 +41,7 @@ int fittingScale(double pixelsPerPoint) {
 
 void sizeWindow() {
     int pixelsWide = screenWidth, pixelsHigh = screenHeight;
-    SDL_GetRendererOutputSize(sdl.renderer, &pixelsWide, &pixelsHigh);
+    SDL_GetWindowSizeInPixels(sdl.window, &pixelsWide, &pixelsHigh);
     double pixelsPerPoint = std::max(1.0, pixelsWide / double(screenWidth));
     int fitting = fittingScale(pixelsPerPoint);
     int scale = requestedScale();
@@ -62,7 +62,7 @@ void sizeWindow() {
 // Whole factors while the window is big enough, otherwise the best fit; centred either way.
 SDL_Rect screenPlace() {
     int width = screenWidth, height = screenHeight;
-    SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
+    SDL_GetWindowSizeInPixels(sdl.window, &width, &height);
     double fit = std::min(width / double(screenWidth), height / double(screenHeight));
     double scale = fit >= 1 ? std::floor(fit) : fit;
     int w = std::max(1, static_cast<int>(screenWidth * scale));
@@ -71,6 +71,10 @@ SDL_Rect screenPlace() {
 }
 
 void paint() {
+    if (!sdl.renderer) {
+        paintSurface(sdl.window, screenPlace());
+        return;
+    }
     uint32_t palette[16];
     shownPalette(palette);
     void* target;
@@ -154,13 +158,14 @@ bool openWindow(const std::string& title, std::string& reason) {
     sdl.window = SDL_CreateWindow(
         title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth, screenHeight,
         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (sdl.window) {
-        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-        // The console has no window surface of its own; there only GL will do.
-        if (!sdl.renderer)
-            sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
+    // The console has no window surface of its own; there only a GL renderer will do.
+    bool surface = sdl.window && SDL_GetWindowSurface(sdl.window) &&
+                   SDL_GetWindowSurface(sdl.window)->format->BytesPerPixel == 4;
+    if (sdl.window && !surface) {
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
+        if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     }
-    if (!sdl.renderer || !makeTexture()) {
+    if (!sdl.window || (!surface && (!sdl.renderer || !makeTexture()))) {
         reason = SDL_GetError();
         closeWindow();
         return false;
@@ -234,6 +239,7 @@ void handleEvent(const SDL_Event& event) {
             queueWheel(event.wheel);
             break;
         case SDL_RENDER_DEVICE_RESET:
+            if (!sdl.renderer) break;
             SDL_DestroyTexture(sdl.texture);
             if (!makeTexture()) {
                 std::fprintf(stderr, "pelm: the window was lost: %s\n", SDL_GetError());
@@ -260,8 +266,9 @@ int nextWindowKey() {
     return key;
 }
 
+// The title is given at every key wait; X is told only when it changes, a round trip saved.
 void setWindowTitle(const std::string& title) {
-    SDL_SetWindowTitle(sdl.window, title.c_str());
+    if (title != SDL_GetWindowTitle(sdl.window)) SDL_SetWindowTitle(sdl.window, title.c_str());
 }
 
 }  // namespace
