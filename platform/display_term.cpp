@@ -37,6 +37,7 @@ struct TermDisplay {
     int cellHeight = 0;          // one text line in pixels, 0 when unknown
     int rows = 0;                // text lines
     bool areaAsked = false;      // CSI 14 t went out, since the tty gave no pixel size
+    int wantedScale = 0;         // PELM_SCALE, an upper bound here; 0: none
     std::vector<uint8_t> shown;  // the screen last sent, to send no picture twice
     uint32_t shownColours[16] = {};
     int shownScale = 0;          // its scale; 0: nothing shown (or a notice)
@@ -149,17 +150,11 @@ bool readInput(int waitMs) {
     return true;
 }
 
-// The kitty graphics query, then the device attributes, which every terminal answers:
-// once they are in, every earlier answer is too.
-bool askTerminal() {
-    winsize size{};
-    std::string ask = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-    if (ioctl(term.fd, TIOCGWINSZ, &size) != 0 || size.ws_xpixel == 0 || size.ws_ypixel == 0) {
-        ask += "\x1b[14t";
-        term.areaAsked = true;
-    }
-    ask += "\x1b[?2;1;0S\x1b[c";  // the largest sixel picture, then DA1
-    send(ask);
+// Sends `ask` and then the device attributes query, which every terminal answers: once the
+// answer is in, every earlier one is too. At most answerWaitMs.
+void askAndWait(const std::string& ask) {
+    termInput.replies.deviceSeen = false;
+    send(ask + "\x1b[c");
     long long deadline = nowMs() + answerWaitMs;
     while (!termInput.replies.deviceSeen) {
         long long left = deadline - nowMs();
@@ -167,12 +162,26 @@ bool askTerminal() {
         int patience = termInputPatience();
         if (!readInput(patience >= 0 ? std::min<long long>(patience, left) : left)) break;
     }
+}
+
+// Kitty graphics first; then sixel, where the terminal may say how large a picture it takes
+// (asked only now: kitty complains of the question).
+bool askTerminal() {
+    winsize size{};
+    std::string ask = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (ioctl(term.fd, TIOCGWINSZ, &size) != 0 || size.ws_xpixel == 0 || size.ws_ypixel == 0) {
+        ask += "\x1b[14t";
+        term.areaAsked = true;
+    }
+    askAndWait(ask);
     if (termInput.replies.kittyOk) {
         term.graphics = Graphics::kitty;
         return true;
     }
     term.graphics = Graphics::sixel;
-    return termInput.replies.sixel;
+    if (!termInput.replies.sixel) return false;
+    askAndWait("\x1b[?2;1;0S");
+    return true;
 }
 
 void measureArea() {
@@ -202,7 +211,7 @@ int fittingScale() {
         while (scale > 1 && (screenWidth * scale > replies.sixelMaxWidth ||
                              screenHeight * scale > replies.sixelMaxHeight))
             --scale;
-    if (int wanted = requestedScale(); wanted > 0) scale = std::min(scale, wanted);
+    if (term.wantedScale > 0) scale = std::min(scale, term.wantedScale);
     return scale;
 }
 
@@ -299,6 +308,7 @@ void setTerminalTitle(const std::string& title);
 
 bool openTerminal(const std::string& title, std::string& reason) {
     resetTermInput();
+    term.wantedScale = requestedScale();  // its warning before the picture hides the text
     term.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (term.fd < 0) {
         reason = std::string("cannot open the terminal: ") + std::strerror(errno);

@@ -464,4 +464,68 @@ TEST(PlatformWindow, KeysWheelWindowKeysAndClosing) {
     EXPECT_EQ(picture.pixels, run.frames[2].pixels);
 }
 
+struct WindowScaleCase {
+    const char* name;
+    const char* setting;  // PELM_SCALE
+    int width, height;    // the window on the 1600 x 1200 desktop
+    const char* err;
+};
+
+void PrintTo(const WindowScaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlatformWindowScale : public testing::TestWithParam<WindowScaleCase> {};
+
+// PELM_SCALE as asked when it fits; capped to what fits, or the default, with a warning.
+TEST_P(PlatformWindowScale, AskedFittedOrWarned) {
+    const WindowScaleCase& c = GetParam();
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    FakeUser user;
+    if (!user.start()) GTEST_SKIP() << "no X server or XTest client library";
+    ScratchDir dir;
+    writeDocument(dir);
+    PelmOptions options = viewDocument("");
+    options.frames = false;
+    options.env = {{"PELM_VIDEO", "sdl"},         {"SDL_VIDEODRIVER", "x11"},
+                   {"DISPLAY", user.display()},   {"WAYLAND_DISPLAY", ""},
+                   {"PELM_BEEP", "off"},          {"PELM_SCALE", c.setting},
+                   {"LSAN_OPTIONS", "detect_leaks=0"}};
+    PelmRun run;
+    std::thread pelm([&] { run = runPelm(dir, options); });
+    bool found = false;
+    for (int i = 0; i < 400 && !found; ++i) {
+        found = user.findWindow("pelm - doc.txt");
+        if (!found) usleep(50000);
+    }
+    int width = 0, height = 0;
+    if (found) {
+        user.windowSize(width, height);
+        usleep(300000);  // closing at once races SDL's own start-up requests
+        user.closeWindow();
+    }
+    pelm.join();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(run.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlatformWindowScale,
+    testing::Values(
+        WindowScaleCase{"One", "1", 640, 480, ""},
+        WindowScaleCase{"TooLarge", "1000", 1280, 960,
+                        "pelm: PELM_SCALE=1000 does not fit the desktop; the scale is 2\n"},
+        WindowScaleCase{"Negative", "-1", 1280, 960,
+                        "pelm: PELM_SCALE=-1 is not a whole number from 1 up; the largest scale "
+                        "that fits is used\n"},
+        WindowScaleCase{"NotANumber", "2x", 1280, 960,
+                        "pelm: PELM_SCALE=2x is not a whole number from 1 up; the largest scale "
+                        "that fits is used\n"}),
+    [](const testing::TestParamInfo<WindowScaleCase>& info) {
+        return std::string(info.param.name);
+    });
+
 }  // namespace

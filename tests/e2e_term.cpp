@@ -519,27 +519,53 @@ TEST(TermKeys, EscapeSequencesGiveTheWindowsCodes) {
     expectSamePictures(run.pictures, headlessRun(dir, bytes));
 }
 
+struct ScaleCase {
+    const char* name;
+    Kind kind;
+    const char* setting;  // PELM_SCALE, "" for unset
+    int scale;            // what the 1400 x 1100 terminal then shows
+    const char* err;
+};
+
+class TermScale : public testing::TestWithParam<ScaleCase> {};
+
 // Wide enough for twice the size: every pixel a whole 2x2 block, the same picture.
-TEST(TermScale, LargeTerminalGetsAWholeFactor) {
-    for (Kind kind : {Kind::kitty, Kind::sixel}) {
-        ScratchDir dir;
-        writeBook(dir);
-        TermOptions options;
-        options.kind = kind;
-        options.pixelsWide = 1400;
-        options.pixelsHigh = 1100;
-        options.keys = typed({"x", "\x1b"});
-        TermRun run = runOnTerminal(dir, options);
-        std::vector<Picture> expected = headlessRun(dir, "x\x1b");
-        ASSERT_EQ(run.pictures.size(), expected.size());
-        for (size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(run.pictures[i].width, 1280);
-            EXPECT_EQ(run.pictures[i].height, 960);
-            EXPECT_TRUE(blocksAreWhole(run.pictures[i], 2));
-            EXPECT_TRUE(shrink(run.pictures[i], 2) == expected[i]);
-        }
+// PELM_SCALE bounds the factor; a value that is no whole number from 1 up warns.
+TEST_P(TermScale, WholeFactorsOfTheSamePicture) {
+    const ScaleCase& c = GetParam();
+    ScratchDir dir;
+    writeBook(dir);
+    TermOptions options;
+    options.kind = c.kind;
+    options.pixelsWide = 1400;
+    options.pixelsHigh = 1100;
+    options.env["PELM_SCALE"] = c.setting;
+    options.keys = typed({"x", "\x1b"});
+    TermRun run = runOnTerminal(dir, options);
+    EXPECT_EQ(run.err, c.err);
+    std::vector<Picture> expected = headlessRun(dir, "x\x1b");
+    ASSERT_EQ(run.pictures.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(run.pictures[i].width, 640 * c.scale);
+        EXPECT_EQ(run.pictures[i].height, 480 * c.scale);
+        EXPECT_TRUE(blocksAreWhole(run.pictures[i], c.scale));
+        EXPECT_TRUE(shrink(run.pictures[i], c.scale) == expected[i]);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TermScale,
+    testing::Values(ScaleCase{"KittyFits", Kind::kitty, "", 2, ""},
+                    ScaleCase{"SixelFits", Kind::sixel, "", 2, ""},
+                    ScaleCase{"HeldToOne", Kind::kitty, "1", 1, ""},
+                    ScaleCase{"LargerThanFits", Kind::sixel, "5", 2, ""},
+                    ScaleCase{"NotANumber", Kind::kitty, "abc", 2,
+                              "pelm: PELM_SCALE=abc is not a whole number from 1 up; the largest "
+                              "scale that fits is used\n"},
+                    ScaleCase{"Zero", Kind::kitty, "0", 2,
+                              "pelm: PELM_SCALE=0 is not a whole number from 1 up; the largest "
+                              "scale that fits is used\n"}),
+    [](const testing::TestParamInfo<ScaleCase>& info) { return std::string(info.param.name); });
 
 // Too small: a notice and no picture, until the terminal grows (SIGWINCH); a terminal
 // that gives no pixel size is asked with CSI 14 t.
