@@ -86,11 +86,12 @@ void leaveTerminal() {
     tcsetattr(leave.fd, TCSANOW, &leave.saved);
 }
 
-void prepareLeave() {
+// Before the picture starts only the settings need putting back; after, the screen too.
+void prepareLeave(bool onScreen) {
     std::string sequence = "\x1b\\";
-    if (term.graphics == Graphics::kitty) sequence += kittyForget;
-    sequence +=
-        "\x1b[2J\x1b[?25h\x1b[?1049l\x1b[23;2t";  // show the cursor, normal screen, old title
+    if (onScreen && term.graphics == Graphics::kitty) sequence += kittyForget;
+    // Cleared, cursor shown, the normal screen and the old title back.
+    if (onScreen) sequence += "\x1b[2J\x1b[?25h\x1b[?1049l\x1b[23;2t";
     std::memcpy(leave.sequence, sequence.data(), sequence.size());
     leave.length = sequence.size();
     leave.fd = term.fd;
@@ -319,18 +320,16 @@ bool openTerminal(const std::string& title, std::string& reason) {
         closeTerminal();
         return false;
     }
-    prepareLeave();
+    prepareLeave(false);
     leave.active = 1;
     atLeave(leaveTerminal);
     catchWake();
     if (!askTerminal()) {
-        // Nothing of pelm is on the screen yet: only the settings go back.
-        leave.length = 0;
         closeTerminal();
         reason = "this terminal shows neither kitty graphics nor sixel images";
         return false;
     }
-    prepareLeave();
+    prepareLeave(true);
     term.ringHere = !sameTerminalAsStdout();
     send("\x1b[22;2t\x1b[?1049h\x1b[?25l\x1b[2J");  // keep the old title, own screen, no cursor
     measureArea();

@@ -174,8 +174,9 @@ size_t takeOne(const std::string& s) {
         kittyReply(s.substr(2, end - 2));
         return end + 2;
     }
-    // Esc and another key together: Alt held, which the window ignores too; and Esc Esc is
-    // one Esc, then the other on its own.
+    // Esc Esc: the first is the Esc key (Alt+Esc, as the window has it, is Esc too).
+    if (s[1] == esc) termInput.keys.push_back(27);
+    // Esc and another key together: Alt held, which the window ignores.
     return 1;
 }
 

@@ -69,8 +69,9 @@ bool encodeScreen(FILE* file, std::string* memory, int scale, PngError& error) {
         png_init_io(png, file);
     else
         png_set_write_fn(png, memory, appendToString, flushNothing);
-    // Frames come at every key wait; speed matters more than size.
-    png_set_compression_level(png, 1);
+    // Frames come at every key wait; speed matters more than size, except on the way to a
+    // terminal, perhaps at the far end of a slow line.
+    png_set_compression_level(png, memory ? 6 : 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, screenWidth * scale, screenHeight * scale, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

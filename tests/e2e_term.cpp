@@ -465,6 +465,10 @@ struct PictureCase {
     bool auto_;  // PELM_VIDEO unset, standard output the terminal too
 };
 
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TermPictures : public testing::TestWithParam<PictureCase> {};
 
 // The banner, a page, the help window and the chooser, each exactly as headless. Unset
@@ -526,6 +530,10 @@ struct ScaleCase {
     int scale;            // what the 1400 x 1100 terminal then shows
     const char* err;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TermScale : public testing::TestWithParam<ScaleCase> {};
 
