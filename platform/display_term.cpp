@@ -34,11 +34,12 @@ struct TermDisplay {
     bool ringHere = false;  // the bell byte on standard output does not reach this tty
     int areaWidth = 0;      // the text area in pixels, 0 when unknown
     int areaHeight = 0;
-    int cellHeight = 0;          // one text line in pixels, 0 when unknown
-    int rows = 0;                // text lines
-    bool areaAsked = false;      // CSI 14 t went out, since the tty gave no pixel size
-    int wantedScale = 0;         // PELM_SCALE, an upper bound here; 0: none
-    std::vector<uint8_t> shown;  // the screen last sent, to send no picture twice
+    int cellHeight = 0;           // one text line in pixels, 0 when unknown
+    int rows = 0;                 // text lines
+    bool ttyKnowsPixels = false;  // TIOCGWINSZ gives the pixel size; else CSI 14 t asks
+    int wantedScale = 0;          // PELM_SCALE, an upper bound here; 0: none
+    std::string title;            // the title last sent
+    std::vector<uint8_t> shown;   // the screen last sent, to send no picture twice
     uint32_t shownColours[16] = {};
     int shownScale = 0;          // its scale; 0: nothing shown (or a notice)
     std::string noticeShown;     // the notice on the terminal instead of a picture
@@ -172,7 +173,6 @@ bool askTerminal() {
     std::string ask = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     if (ioctl(term.fd, TIOCGWINSZ, &size) != 0 || size.ws_xpixel == 0 || size.ws_ypixel == 0) {
         ask += "\x1b[14t";
-        term.areaAsked = true;
     }
     askAndWait(ask);
     if (termInput.replies.kittyOk) {
@@ -192,7 +192,8 @@ void measureArea() {
     term.areaWidth = known ? size.ws_xpixel : 0;
     term.areaHeight = known ? size.ws_ypixel : 0;
     termInput.replies.areaChanged = false;
-    if (term.areaWidth == 0 || term.areaHeight == 0) {
+    term.ttyKnowsPixels = term.areaWidth > 0 && term.areaHeight > 0;
+    if (!term.ttyKnowsPixels) {
         term.areaWidth = termInput.replies.areaWidth;
         term.areaHeight = termInput.replies.areaHeight;
     }
@@ -269,7 +270,6 @@ void redrawAfterChange() {
     }
     resized = 0;
     measureArea();
-    if ((term.areaWidth == 0 || term.areaHeight == 0) && term.areaAsked) send("\x1b[14t");
     term.shownScale = 0;
     term.noticeShown.clear();
     presentOnTerminal();
@@ -277,7 +277,13 @@ void redrawAfterChange() {
 
 int nextTerminalKey() {
     while (termInput.keys.empty()) {
-        if (resized || termInput.replies.areaChanged) redrawAfterChange();
+        if (resized || termInput.replies.areaChanged) {
+            // A new size the tty does not give in pixels: asked again, drawn again on the
+            // answer.
+            bool askArea = resized && !term.ttyKnowsPixels;
+            redrawAfterChange();
+            if (askArea) send("\x1b[14t");
+        }
         if (!readInput(termInputPatience())) {
             // The terminal hung up: nobody is left to press a key.
             closegraph();
@@ -377,8 +383,11 @@ std::string printableTitle(const std::string& title) {
     return out;
 }
 
+// Given at every key wait; sent only when it changes.
 void setTerminalTitle(const std::string& title) {
-    if (term.fd >= 0) send("\x1b]2;" + printableTitle(title) + "\x1b\\");
+    if (term.fd < 0 || title == term.title) return;
+    term.title = title;
+    send("\x1b]2;" + printableTitle(title) + "\x1b\\");
 }
 
 void terminalBell() {
