@@ -494,6 +494,13 @@ TEST_P(TermPictures, SameAsHeadlessPixelForPixel) {
     }
     ASSERT_FALSE(run.titles.empty());
     EXPECT_EQ(run.titles.front(), "pelm - doc.txt");
+    // Quitting puts the terminal back as it was: settings, screen, cursor.
+    EXPECT_EQ(run.termiosAfter, run.termiosBefore);
+    size_t left = run.screen.rfind("\x1b[?1049l"), shown = run.screen.rfind("\x1b[?25h");
+    ASSERT_NE(left, std::string::npos);
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_GT(left, run.screen.rfind("\x1b[?1049h"));
+    EXPECT_GT(shown, run.screen.rfind("\x1b[?25l"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TermPictures,
