@@ -423,6 +423,15 @@ TermRun runOnTerminal(const ScratchDir& dir, const TermOptions& options) {
     return run;
 }
 
+// Some build machines give a process no pseudo-terminals; the tests need one each.
+bool ptysWork() {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    close(master);
+    close(slave);
+    return true;
+}
+
 // A banner and a document of two pages, so that paging shows something new.
 void writeBook(const ScratchDir& dir) {
     dir.write("pelm.def", gb("中文") + "\r\n");
@@ -474,6 +483,7 @@ class TermPictures : public testing::TestWithParam<PictureCase> {};
 // The banner, a page, the help window and the chooser, each exactly as headless. Unset
 // PELM_VIDEO with no desktop finds the terminal by itself.
 TEST_P(TermPictures, SameAsHeadlessPixelForPixel) {
+    if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
     const PictureCase& c = GetParam();
     ScratchDir dir;
     writeBook(dir);
@@ -514,6 +524,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TermPictures,
 // Escape sequences (with and without modifiers), Backspace, a typed Chinese character and
 // a reply nobody asked for give what the same keys give as getch bytes.
 TEST(TermKeys, EscapeSequencesGiveTheWindowsCodes) {
+    if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
     ScratchDir dir;
     writeBook(dir);
     TermOptions options;
@@ -547,6 +558,7 @@ class TermScale : public testing::TestWithParam<ScaleCase> {};
 // Wide enough for twice the size: every pixel a whole 2x2 block, the same picture.
 // PELM_SCALE bounds the factor; a value that is no whole number from 1 up warns.
 TEST_P(TermScale, WholeFactorsOfTheSamePicture) {
+    if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
     const ScaleCase& c = GetParam();
     ScratchDir dir;
     writeBook(dir);
@@ -585,6 +597,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Too small: a notice and no picture, until the terminal grows (SIGWINCH); a terminal
 // that gives no pixel size is asked with CSI 14 t.
 TEST(TermSize, NoticeUntilLargeEnoughThenThePicture) {
+    if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
     ScratchDir dir;
     writeBook(dir);
     TermOptions options;
@@ -614,6 +627,7 @@ TEST(TermSize, NoticeUntilLargeEnoughThenThePicture) {
 
 // A terminal that shows no images, whether it answers or stays silent.
 TEST(TermNoGraphics, MessageAndStatusOne) {
+    if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
     for (Kind kind : {Kind::neither, Kind::silent}) {
         ScratchDir dir;
         writeBook(dir);
@@ -632,6 +646,7 @@ TEST(TermNoGraphics, MessageAndStatusOne) {
 
 // Killed while showing a picture, pelm puts the terminal back exactly and dies of the signal.
 TEST(TermRestore, EndingSignalsLeaveTheTerminalAsItWas) {
+    if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
     for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         ScratchDir dir;
         writeBook(dir);
