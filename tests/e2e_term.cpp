@@ -625,19 +625,39 @@ TEST(TermSize, NoticeUntilLargeEnoughThenThePicture) {
     expectSamePictures(asked.pictures, expected);
 }
 
-// A terminal that shows no images, whether it answers or stays silent.
+// A terminal that shows no images, whether it answers or stays silent. Asked for by
+// PELM_VIDEO=term, it says so; found with PELM_VIDEO unset, the window's failure is the
+// one to report, with SDL's reason.
 TEST(TermNoGraphics, MessageAndStatusOne) {
     if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
-    for (Kind kind : {Kind::neither, Kind::silent}) {
+    const std::string asked =
+        "pelm: this terminal shows neither kitty graphics nor sixel images; run pelm in a "
+        "window, or with PELM_VIDEO=headless\n";
+    const std::string found =
+        "pelm: cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set; "
+        "SDL: ";
+    struct {
+        Kind kind;
+        bool auto_;
+    } cases[] = {{Kind::neither, false}, {Kind::silent, false}, {Kind::neither, true}};
+    for (const auto& c : cases) {
         ScratchDir dir;
         writeBook(dir);
         TermOptions options;
-        options.kind = kind;
+        options.kind = c.kind;
+        if (c.auto_) {
+            options.env["PELM_VIDEO"] = "";
+            options.env["SDL_VIDEODRIVER"] = "";
+            options.stdoutIsTerminal = true;
+        }
         TermRun run = runOnTerminal(dir, options);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err,
-                  "pelm: this terminal shows neither kitty graphics nor sixel images; run pelm in "
-                  "a window, or with PELM_VIDEO=headless\n");
+        if (c.auto_) {
+            EXPECT_EQ(run.err.rfind(found, 0), 0u) << run.err;
+            EXPECT_GT(run.err.size(), found.size() + 1) << "SDL gave no reason: " << run.err;
+        } else {
+            EXPECT_EQ(run.err, asked);
+        }
         EXPECT_TRUE(run.pictures.empty());
         EXPECT_EQ(run.screen.find("\x1b[?1049h"), std::string::npos);
         EXPECT_EQ(run.termiosAfter, run.termiosBefore);
