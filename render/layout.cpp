@@ -6,6 +6,7 @@
 #include "core/document.h"
 #include "core/output.h"
 #include "core/settings.h"
+#include "pager/keymap.h"
 #include "pager/pageloop.h"
 #include "platform/window.h"
 #include "render/font.h"
@@ -124,6 +125,6 @@ void streamAdvanceGlyph(FILE* fpDef) {
     stepPastGlyph();
     if (std::feof(fpDef)) {
         beep();
-        getch();
+        waitForKey();
     }
 }
