@@ -24,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 now() { date +%s%N; }
 
 runPelm() {
-    (cd "$work" && env -u PELM_FRAMES -u PELM_ENCODING PELM_VIDEO=headless PELM_KEYS="$keys" \
+    (cd "$work" && env -u PELM_FRAMES -u PELM_ENCODING PELM_RESUME=off PELM_VIDEO=headless PELM_KEYS="$keys" \
         PELM_HOME="$build/share/pelm" /usr/bin/time -f %M -o "$work/rss" \
         "$build/pelm" "$document" > "$work/out" 2> "$work/err") || true
 }

@@ -49,6 +49,7 @@ protected:
         back_ = fs::current_path();
         fs::current_path(folder_);
         setenv("PELM_HOME", PELM_SHARE_DIR, 1);
+        setenv("XDG_STATE_HOME", (folder_ / ".state").c_str(), 1);
         setExitHandler(endByThrow);
     }
 
@@ -56,6 +57,7 @@ protected:
         resetViewerState();
         setExitHandler(nullptr);
         fs::current_path(back_);
+        unsetenv("XDG_STATE_HOME");
         fs::remove_all(folder_);
     }
 

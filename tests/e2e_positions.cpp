@@ -1,0 +1,245 @@
+// Back where you stopped: pelm run headless twice over one state folder, the page it reopens
+// at judged against the frames of a run that paged there by hand.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_pelm.h"
+
+namespace {
+
+constexpr int linesPerPage = 28;  // with the default layout
+constexpr int bookPages = 15;
+
+std::string configWithTop(int top) {
+    return "; pelm test settings\nziku\n16\n0\n" + std::to_string(top) + "\n0\n2\n0\n1\n3\n1\n";
+}
+
+// Every line differs, so every page's picture does; the last page is cut short.
+std::string numberedBook() {
+    std::string text;
+    for (int line = 0; line < (bookPages - 1) * linesPerPage + 9; ++line)
+        text += "line " + std::to_string(line) + " of the book\n";
+    return text;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool samePicture(const Frame& a, const Frame& b) {
+    return a.pixels == b.pixels && std::equal(a.palette, a.palette + 16, b.palette);
+}
+
+std::string forwards(int count) {
+    return std::string(size_t(count), '\r');
+}
+
+std::string ext(char scanCode) {
+    return std::string(1, '\0') + scanCode;
+}
+
+// A folder with a book, a banner and a config, and the state folder that outlives each run.
+struct Shelf {
+    ScratchDir dir;
+    ScratchDir state;
+    Shelf() {
+        dir.write("book.txt", numberedBook());
+        dir.write("pelm.def", "pelm\n");
+        dir.write("config", configWithTop(2));
+    }
+    PelmRun run(const std::string& keys, std::map<std::string, std::string> env = {}) const {
+        PelmOptions options;
+        options.args = {"book.txt"};
+        options.keys = keys;
+        options.env = std::move(env);
+        if (!options.env.count("XDG_STATE_HOME")) options.env["XDG_STATE_HOME"] = state.path();
+        return runPelm(dir, options);
+    }
+    // Frame p shows page p, paged to by hand with nothing remembered.
+    PelmRun byHand() const { return run("x" + forwards(bookPages - 1), {{"PELM_RESUME", "off"}}); }
+    std::string positionsFile() const { return state.path() + "/pelm/positions"; }
+};
+
+// --- Reopening lands on the page left, and the pages before it are known ------------------
+
+struct LeaveCase {
+    const char* name;
+    std::string keys;  // after the banner's key
+    int page;          // the page on screen when pelm ended
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LeaveCase leaveCases[] = {
+    {"Esc", forwards(3) + "\x1b", 4},
+    {"KeysRunOut", forwards(3), 4},
+    {"AfterGoingBack", forwards(6) + "3b\x1b", 4},
+    {"ByPageKeys", ext('Q') + ext('Q') + ext('Q') + ext('Q') + ext('I') + "\x1b", 4},
+    {"AtTheFirstPage", "\x1b", 1},
+    {"AtPageZero", "\rbb\x1b", 1},
+    {"AtTheLastPage", forwards(bookPages - 1) + "\x1b", bookPages},
+    {"InTheHelpWindow", forwards(2) + "?", 3},
+};
+
+class PositionsReopen : public ::testing::TestWithParam<LeaveCase> {};
+
+TEST_P(PositionsReopen, ShowsThePageLeftWithItsPagesBefore) {
+    const LeaveCase& c = GetParam();
+    Shelf shelf;
+    PelmRun hand = shelf.byHand();
+    ASSERT_EQ(hand.frames.size(), size_t(bookPages + 1));
+
+    PelmRun left = shelf.run("x" + c.keys);
+    EXPECT_TRUE(left.err.empty() || left.err == "pelm: out of keys\n") << left.err;
+
+    PelmRun reopened = shelf.run("x");
+    ASSERT_EQ(reopened.frames.size(), 2u) << "nothing of the way there is shown";
+    EXPECT_TRUE(samePicture(reopened.frames[1], hand.frames[size_t(c.page)]));
+    EXPECT_EQ(reopened.out, c.page == bookPages ? hand.out : "\a") << "nor heard";
+    EXPECT_EQ(reopened.err, "pelm: out of keys\n");
+
+    // Back, top and end over the pages laid out on the way.
+    PelmRun moved = shelf.run("xbte");
+    ASSERT_EQ(moved.frames.size(), 5u);
+    EXPECT_TRUE(samePicture(moved.frames[2], hand.frames[size_t(c.page > 1 ? c.page - 1 : 1)]));
+    EXPECT_TRUE(samePicture(moved.frames[3], hand.frames[1]));
+    EXPECT_TRUE(samePicture(moved.frames[4], hand.frames[size_t(c.page)])) << "e: the last seen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, PositionsReopen, ::testing::ValuesIn(leaveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Leaving on a signal -------------------------------------------------------------------
+
+// pelm with its keys on a pipe, ended by `signalNumber` once it waits at its `frames`-th
+// frame. The wait status.
+int runUntilSignal(const Shelf& shelf, const std::string& keys, size_t frames, int signalNumber) {
+    ScratchDir framesDir;
+    std::vector<std::string> env = {"PELM_VIDEO=headless", "PELM_HOME=" PELM_SHARE_DIR,
+                                    "PELM_FRAMES=" + framesDir.path(),
+                                    "XDG_STATE_HOME=" + shelf.state.path()};
+    std::vector<char*> envp;
+    for (std::string& item : env) envp.push_back(item.data());
+    envp.push_back(nullptr);
+    std::string program = PELM_BINARY, book = "book.txt";
+    char* argv[] = {program.data(), book.data(), nullptr};
+    int keyPipe[2];
+    if (pipe(keyPipe) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT would leave a core file
+        int quiet = open("/dev/null", O_WRONLY);
+        if (dup2(keyPipe[0], 0) < 0 || dup2(quiet, 1) < 0 || dup2(quiet, 2) < 0) _exit(126);
+        close(keyPipe[1]);
+        if (chdir(shelf.dir.path().c_str()) != 0) _exit(126);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    close(keyPipe[0]);
+    if (write(keyPipe[1], keys.data(), keys.size()) != ssize_t(keys.size())) return -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (framesDir.names().size() < frames && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, signalNumber);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(keyPipe[1]);
+    return status;
+}
+
+class PositionsSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(PositionsSignal, KeepsThePageAndDiesOfTheSignal) {
+    const int signalNumber = GetParam();
+    Shelf shelf;
+    PelmRun hand = shelf.byHand();
+    // The banner's wait, then pages 1 to 5; pelm waits at page 5 for a key that never comes.
+    int status = runUntilSignal(shelf, "x" + forwards(4), 6, signalNumber);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+
+    PelmRun reopened = shelf.run("x");
+    ASSERT_EQ(reopened.frames.size(), 2u);
+    EXPECT_TRUE(samePicture(reopened.frames[1], hand.frames[5]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PositionsSignal,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// --- What the page is when the layout or the file changed ----------------------------------
+
+// Top margin 200 gives 16 lines a page: line 84, where page 4 began, is on page 6 (lines 80
+// to 95), which is the one shown, with pages 1 to 5 before it.
+TEST(PositionsLayout, NewMarginsShowThePageThatHoldsTheOffset) {
+    Shelf shelf;
+    shelf.run("x" + forwards(3) + "\x1b");  // left at page 4 with the default layout
+    shelf.dir.write("config", configWithTop(200));
+    PelmRun hand = shelf.run("x" + forwards(7), {{"PELM_RESUME", "off"}});
+    ASSERT_EQ(hand.frames.size(), 9u);
+    ASSERT_FALSE(samePicture(hand.frames[6], hand.frames[7]));
+
+    PelmRun reopened = shelf.run("xb");
+    ASSERT_EQ(reopened.frames.size(), 3u);
+    EXPECT_TRUE(samePicture(reopened.frames[1], hand.frames[6]));
+    EXPECT_TRUE(samePicture(reopened.frames[2], hand.frames[5]));
+}
+
+struct ChangeCase {
+    const char* name;
+    void (*change)(const Shelf& shelf);
+    std::map<std::string, std::string> env;  // of the reopening run
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ChangeCase changeCases[] = {
+    {"Grown", [](const Shelf& s) { s.dir.write("book.txt", numberedBook() + "more\n"); }, {}},
+    {"SameSizeNewerTime",
+     [](const Shelf& s) {
+         timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+         utimensat(AT_FDCWD, (s.dir.path() + "/book.txt").c_str(), later, 0);
+     },
+     {}},
+    {"ReadAsAnotherEncoding", [](const Shelf&) {}, {{"PELM_ENCODING", "gbk"}}},
+};
+
+class PositionsChangedFile : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(PositionsChangedFile, OpensAtPageOne) {
+    const ChangeCase& c = GetParam();
+    Shelf shelf;
+    PelmRun hand = shelf.byHand();
+    shelf.run("x" + forwards(3) + "\x1b");
+    c.change(shelf);
+    std::map<std::string, std::string> env = c.env;
+    PelmRun reopened = shelf.run("x", env);
+    ASSERT_EQ(reopened.frames.size(), 2u);
+    EXPECT_TRUE(samePicture(reopened.frames[1], hand.frames[1]));
+    EXPECT_EQ(reopened.err, "pelm: out of keys\n") << "a changed file is no fault";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PositionsChangedFile, ::testing::ValuesIn(changeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
