@@ -46,11 +46,14 @@ std::string positionsFile() {
     return folder.empty() ? "" : folder + "/positions";
 }
 
-void warnOnce(const std::string& file, const char* problem) {
+void warnOnce(const std::string& text) {
     if (positions.warned) return;
     positions.warned = true;
-    std::fprintf(stderr, "pelm: %s: %s; going on without it\n",
-                 file.empty() ? "reading positions" : file.c_str(), problem);
+    std::fprintf(stderr, "pelm: %s\n", text.c_str());
+}
+
+void warnDamaged(const std::string& file) {
+    warnOnce(file + ": damaged; the lines that cannot be read are dropped");
 }
 
 // Paths may hold any byte but NUL: a backslash, a control byte (a newline among them) and,
@@ -130,7 +133,8 @@ Read readPositions(const std::string& file, std::vector<Position>& list) {
     if (problem == ENOENT) return Read::whole;
     if (problem == EFBIG) return Read::damaged;
     if (problem) {
-        warnOnce(file, std::strerror(problem));
+        warnOnce("cannot read " + file + ": " + std::strerror(problem) +
+                 "; documents open at their first page");
         return Read::failed;
     }
     if (bytes.empty()) return Read::whole;
@@ -161,7 +165,8 @@ void writePositions(const std::string& file, const std::vector<Position>& list) 
     for (const Position& position : list) bytes += formatPosition(position);
     int problem = makeFolders(stateFolder());
     if (!problem) problem = replacePrivateFile(file, bytes);
-    if (problem) warnOnce(file, std::strerror(problem));
+    if (problem)
+        warnOnce("cannot keep reading positions in " + file + ": " + std::strerror(problem));
 }
 
 bool isThisDocument(const Position& position) {
@@ -187,12 +192,12 @@ void resumeDocument() {
     atLeave(keepPosition);
     std::string file = positionsFile();
     if (file.empty()) {
-        warnOnce(file, "neither XDG_STATE_HOME nor HOME names a folder");
+        warnOnce("neither XDG_STATE_HOME nor HOME names a folder: reading positions are not kept");
         return;
     }
     std::vector<Position> list;
     Read read = readPositions(file, list);
-    if (read == Read::damaged) warnOnce(file, "damaged, what cannot be read is dropped");
+    if (read == Read::damaged) warnDamaged(file);
     for (const Position& position : list) {
         if (!isThisDocument(position)) continue;
         // A file changed since, or read another way, has other pages: it starts at page 1.
@@ -210,7 +215,7 @@ void keepPosition() {
     std::vector<Position> list;
     Read read = readPositions(file, list);
     if (read == Read::failed) return;
-    if (read == Read::damaged) warnOnce(file, "damaged, what cannot be read is dropped");
+    if (read == Read::damaged) warnDamaged(file);
     std::erase_if(list, isThisDocument);
     list.insert(list.begin(), Position{shownPageStart(), positions.size, positions.modified,
                                        doc.encodingName, positions.path});

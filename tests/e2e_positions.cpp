@@ -2,6 +2,7 @@
 // at judged against the frames of a run that paged there by hand.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -28,17 +29,29 @@ std::string configWithTop(int top) {
     return "; pelm test settings\nziku\n16\n0\n" + std::to_string(top) + "\n0\n2\n0\n1\n3\n1\n";
 }
 
-// Every line differs, so every page's picture does; the last page is cut short.
-std::string numberedBook() {
+// Every line differs, so every page's picture does; the last page is cut short. Each line
+// starts with a glyph, as a chosen file is opened only once the old one reaches a glyph.
+std::string numberedBook(const std::string& title = "book") {
+    const std::string glyph = gb("页");
     std::string text;
     for (int line = 0; line < (bookPages - 1) * linesPerPage + 9; ++line)
-        text += "line " + std::to_string(line) + " of the book\n";
+        text += glyph + " line " + std::to_string(line) + " of the " + title + "\n";
     return text;
 }
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
 }
 
 bool samePicture(const Frame& a, const Frame& b) {
@@ -62,16 +75,19 @@ struct Shelf {
         dir.write("pelm.def", "pelm\n");
         dir.write("config", configWithTop(2));
     }
-    PelmRun run(const std::string& keys, std::map<std::string, std::string> env = {}) const {
+    PelmRun run(const std::string& keys, std::map<std::string, std::string> env = {},
+                const std::string& file = "book.txt") const {
         PelmOptions options;
-        options.args = {"book.txt"};
+        options.args = {file};
         options.keys = keys;
         options.env = std::move(env);
         if (!options.env.count("XDG_STATE_HOME")) options.env["XDG_STATE_HOME"] = state.path();
         return runPelm(dir, options);
     }
     // Frame p shows page p, paged to by hand with nothing remembered.
-    PelmRun byHand() const { return run("x" + forwards(bookPages - 1), {{"PELM_RESUME", "off"}}); }
+    PelmRun byHand(const std::string& file = "book.txt") const {
+        return run("x" + forwards(bookPages - 1), {{"PELM_RESUME", "off"}}, file);
+    }
     std::string positionsFile() const { return state.path() + "/pelm/positions"; }
 };
 
@@ -241,5 +257,210 @@ TEST_P(PositionsChangedFile, OpensAtPageOne) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, PositionsChangedFile, ::testing::ValuesIn(changeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- A positions file that cannot be read or written ---------------------------------------
+
+struct FaultCase {
+    const char* name;
+    // Spoils the state after pelm left book.txt at page 4; gives the environment to run with.
+    std::map<std::string, std::string> (*spoil)(const Shelf& shelf);
+    int page;     // where book.txt opens then
+    bool mended;  // the run leaves a whole file behind, and the next run no warning
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void putFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void appendFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+}
+
+const FaultCase faultCases[] = {
+    {"Garbage",
+     [](const Shelf& s) {
+         putFile(s.positionsFile(), std::string("\x7f"
+                                                "ELF\x01\x00\xff garbage",
+                                                15));
+         return std::map<std::string, std::string>{};
+     },
+     1, true},
+    {"CutLastLine",
+     [](const Shelf& s) {
+         appendFile(s.positionsFile(), "8 123 45");
+         return std::map<std::string, std::string>{};
+     },
+     4, true},
+    {"BadLinesAmongGood",
+     [](const Shelf& s) {
+         appendFile(s.positionsFile(),
+                    "7 7 7\n-1 7 7 GB2312 /a\n7 7 7 GB2312 relative\n"
+                    "7 7 7 GB2312 /bad\\escape\n\n");
+         return std::map<std::string, std::string>{};
+     },
+     4, true},
+    {"AFolder",
+     [](const Shelf& s) {
+         unlink(s.positionsFile().c_str());
+         mkdir(s.positionsFile().c_str(), 0700);
+         return std::map<std::string, std::string>{};
+     },
+     1, false},
+    {"ALink",
+     [](const Shelf& s) {
+         std::string kept = s.state.path() + "/elsewhere";
+         rename(s.positionsFile().c_str(), kept.c_str());
+         symlink(kept.c_str(), s.positionsFile().c_str());
+         return std::map<std::string, std::string>{};
+     },
+     1, false},
+    {"StateHomeIsAFile",
+     [](const Shelf& s) {
+         putFile(s.state.path() + "/plain", "a file\n");
+         return std::map<std::string, std::string>{{"XDG_STATE_HOME", s.state.path() + "/plain"}};
+     },
+     1, false},
+    // Nobody may make a folder there, root included.
+    {"NoFolderCanBeMade",
+     [](const Shelf&) {
+         return std::map<std::string, std::string>{{"XDG_STATE_HOME", "/proc/self"}};
+     },
+     1, false},
+    {"NoStateHomeNorHome",
+     [](const Shelf&) {
+         return std::map<std::string, std::string>{{"XDG_STATE_HOME", ""}, {"HOME", ""}};
+     },
+     1, false},
+};
+
+int warnings(const std::string& err) {
+    int count = 0;
+    for (size_t at = err.find("pelm: "); at != std::string::npos; at = err.find("pelm: ", at + 1))
+        count += err.compare(at, 17, "pelm: out of keys") != 0;
+    return count;
+}
+
+class PositionsFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(PositionsFault, OneWarningAndPelmGoesOn) {
+    const FaultCase& c = GetParam();
+    Shelf shelf;
+    PelmRun hand = shelf.byHand();
+    shelf.run("x" + forwards(3) + "\x1b");
+    std::map<std::string, std::string> env = c.spoil(shelf);
+
+    PelmRun spoilt = shelf.run("x\r\r\x1b", env);
+    EXPECT_EQ(spoilt.status, 1);
+    EXPECT_EQ(spoilt.out, "\a");
+    EXPECT_EQ(warnings(spoilt.err), 1) << spoilt.err;
+    ASSERT_EQ(spoilt.frames.size(), 4u);
+    EXPECT_TRUE(samePicture(spoilt.frames[1], hand.frames[size_t(c.page)]));
+    EXPECT_TRUE(samePicture(spoilt.frames[3], hand.frames[size_t(c.page + 2)]));
+    if (!c.mended) return;
+    PelmRun next = shelf.run("x\x1b", env);
+    EXPECT_EQ(next.err, "");
+    ASSERT_EQ(next.frames.size(), 2u);
+    EXPECT_TRUE(samePicture(next.frames[1], hand.frames[size_t(c.page + 2)]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PositionsFault, ::testing::ValuesIn(faultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A link planted for the positions file is neither read through nor written through.
+TEST(PositionsFault, ALinkIsLeftAsItIs) {
+    Shelf shelf;
+    mkdir((shelf.state.path() + "/pelm").c_str(), 0700);
+    std::string target = shelf.state.path() + "/target";
+    putFile(target, "not pelm's\n");
+    symlink(target.c_str(), shelf.positionsFile().c_str());
+    shelf.run("x\r\x1b");
+    EXPECT_EQ(readFile(target), "not pelm's\n");
+    struct stat info;
+    ASSERT_EQ(lstat(shelf.positionsFile().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+// --- Documents opened from the chooser ------------------------------------------------------
+
+// The folder lists book.txt, config, other.txt, pelm.def: other.txt is two names down.
+const std::string toOther = "v" + ext('P') + ext('P') + "\r";
+const std::string toBook = "v" + ext('H') + ext('H') + "\r";
+
+TEST(PositionsChooser, ReopensEachDocumentWhereItWasLeft) {
+    Shelf shelf;
+    shelf.dir.write("other.txt", numberedBook("other"));
+    PelmRun book = shelf.byHand();
+    PelmRun otherByHand = shelf.byHand("other.txt");
+    ASSERT_FALSE(samePicture(book.frames[3], otherByHand.frames[3]));
+
+    // Book to page 4, other to page 3, back to the book: at page 4 again.
+    PelmRun first = shelf.run("x" + forwards(3) + toOther + forwards(2) + toBook);
+    EXPECT_EQ(first.out, "\a");
+    EXPECT_TRUE(samePicture(first.frames.back(), book.frames[4]));
+    // The next run opens the book there, and the other file where it was left.
+    PelmRun second = shelf.run("x" + toOther);
+    EXPECT_TRUE(samePicture(second.frames[1], book.frames[4]));
+    EXPECT_TRUE(samePicture(second.frames.back(), otherByHand.frames[3]));
+}
+
+// --- What is kept, and nothing when it is off -------------------------------------------------
+
+TEST(PositionsOff, NeitherReadsNorWrites) {
+    Shelf shelf;
+    PelmRun hand = shelf.byHand();
+    PelmRun off = shelf.run("x" + forwards(3) + "\x1b", {{"PELM_RESUME", "off"}});
+    EXPECT_EQ(off.err, "");
+    EXPECT_TRUE(shelf.state.names().empty()) << "no file, not even the folder";
+
+    shelf.run("x" + forwards(3) + "\x1b");
+    const std::string kept = readFile(shelf.positionsFile());
+    ASSERT_FALSE(kept.empty());
+    PelmRun again = shelf.run("x\r\x1b", {{"PELM_RESUME", "off"}});
+    EXPECT_TRUE(samePicture(again.frames[1], hand.frames[1])) << "the place left is not read";
+    EXPECT_EQ(readFile(shelf.positionsFile()), kept) << "nor written";
+}
+
+TEST(PositionsFile, PrivateAndHoldingTheLatestThousand) {
+    Shelf shelf;
+    mkdir((shelf.state.path() + "/pelm").c_str(), 0755);
+    std::string old = "# pelm reading positions: offset size mtime encoding path\n";
+    for (int i = 0; i < 1000; ++i) old += "10 20 30 GB2312 /nowhere/" + std::to_string(i) + "\n";
+    putFile(shelf.positionsFile(), old);
+    chmod(shelf.positionsFile().c_str(), 0644);
+
+    PelmRun run = shelf.run("x\r\x1b");
+    EXPECT_EQ(run.err, "");
+    std::string kept = readFile(shelf.positionsFile());
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = kept.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(kept.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 1001u);
+    EXPECT_EQ(lines[0], old.substr(0, old.find('\n')));
+    EXPECT_NE(lines[1].find(" GB2312 " + shelf.dir.path() + "/book.txt"), std::string::npos)
+        << lines[1];
+    EXPECT_EQ(lines[1000], "10 20 30 GB2312 /nowhere/998") << "the oldest one went";
+    struct stat info;
+    ASSERT_EQ(stat(shelf.positionsFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(shelf.state.names(), std::vector<std::string>{"pelm"});
+    EXPECT_EQ(namesIn(shelf.state.path() + "/pelm"), std::vector<std::string>{"positions"})
+        << "no temporary file left";
+}
+
+// A name may hold any byte but NUL, a line end and a backslash among them.
+TEST(PositionsFile, AnyNameComesBack) {
+    Shelf shelf;
+    const std::string name = "odd\nname \\x41\x01.txt";
+    shelf.dir.write(name, numberedBook());
+    PelmRun hand = shelf.byHand(name);
+    shelf.run("x" + forwards(5) + "\x1b", {}, name);
+    PelmRun reopened = shelf.run("x", {}, name);
+    EXPECT_EQ(reopened.err, "pelm: out of keys\n");
+    EXPECT_TRUE(samePicture(reopened.frames[1], hand.frames[6]));
+}
 
 }  // namespace
