@@ -182,8 +182,10 @@ void runMainLoop() {
         if (atEnd() && !reload.reloadPending) return;
         if (reload.reloadPending) reloadDocument();
         int32_t offset = nextChar();
-        // Every complete code is drawn, the text's last one too.
-        if (lastCharEnd == CharEnd::glyph) drawGlyph(fetchGlyph(offset), settings.fgColor);
+        // Every complete code is drawn, the text's last one too; none on the quiet way to a
+        // remembered page, which nobody sees.
+        if (lastCharEnd == CharEnd::glyph && !quietLayout.active)
+            drawGlyph(fetchGlyph(offset), settings.fgColor);
         // A lead byte cut off by the end met the end inside nextChar already.
         if (lastCharEnd != CharEnd::cutCode) advanceGlyph();
     }

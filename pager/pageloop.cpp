@@ -235,7 +235,7 @@ void leaveLoop(Command done) {
 
 // --- The quiet way to a remembered page ------------------------------------------------------
 
-// Nothing on the way is seen, so the screen is cleared only for the page that is.
+// Nothing is drawn on the way, so the screen is cleared only for the page that is shown.
 void passQuietly() {
     if (pages.maxPage < pages.curPage) pages.maxPage = pages.curPage;
     if (!atEnd() && doc.textPos <= quietLayout.target) {

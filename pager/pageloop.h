@@ -18,11 +18,11 @@ void resetPageTable();
 // Waits for commands at a full page or at the end of the text; returns onto a cleared screen.
 void pageCommandLoop();
 
-// The way to a remembered page, laid out from the start of the text without key waits: each
-// page on it is recorded as a forward key records it, and the page that holds `target` is
-// the first one shown.
+// The way to a remembered page, laid out from the start of the text without drawing or key
+// waits: each page on it is recorded as a forward key records it, and the page that holds
+// `target` is the first one shown.
 struct QuietLayout {
-    bool active;     // full pages pass without a wait, and the end of the text rings no bell
+    bool active;     // nothing is drawn, full pages pass without a wait, no bell rings
     int32_t target;  // a byte of the page to be shown
 };
 
