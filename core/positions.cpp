@@ -117,7 +117,7 @@ bool parsePosition(const std::string& line, Position& position) {
            position.offset <= maxTextSize && number(fields[1], position.size) &&
            position.size >= 0 && number(fields[2], position.modified) &&
            unescaped(fields[3], position.encoding) && !position.encoding.empty() &&
-           unescaped(line.substr(at), position.path) && position.path[0] == '/';
+           unescaped(line.substr(at), position.path) && position.path.starts_with('/');
 }
 
 std::string formatPosition(const Position& position) {
