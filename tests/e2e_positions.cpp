@@ -2,7 +2,6 @@
 // at judged against the frames of a run that paged there by hand.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -42,20 +41,6 @@ std::string numberedBook(const std::string& title = "book") {
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    return names;
-}
-
-bool samePicture(const Frame& a, const Frame& b) {
-    return a.pixels == b.pixels && std::equal(a.palette, a.palette + 16, b.palette);
 }
 
 std::string forwards(int count) {
@@ -447,7 +432,7 @@ TEST(PositionsFile, PrivateAndHoldingTheLatestThousand) {
     ASSERT_EQ(stat(shelf.positionsFile().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(shelf.state.names(), std::vector<std::string>{"pelm"});
-    EXPECT_EQ(namesIn(shelf.state.path() + "/pelm"), std::vector<std::string>{"positions"})
+    EXPECT_EQ(sortedNames(shelf.state.path() + "/pelm"), std::vector<std::string>{"positions"})
         << "no temporary file left";
 }
 
