@@ -173,6 +173,15 @@ bool isThisDocument(const Position& position) {
     return position.path == positions.path;
 }
 
+// The document being left goes first, in place of any older line for its path.
+void writeWith(const std::string& file, std::vector<Position>& list) {
+    std::erase_if(list, isThisDocument);
+    list.insert(list.begin(), Position{shownPageStart(), positions.size, positions.modified,
+                                       doc.encodingName, positions.path});
+    if (list.size() > maxKept) list.resize(maxKept);
+    writePositions(file, list);
+}
+
 }  // namespace
 
 void identifyDocument(int handle, const char* fileName) {
@@ -209,18 +218,15 @@ void resumeDocument() {
 }
 
 void keepPosition() {
-    if (!positions.shown || positions.path.empty()) return;
+    if (!positions.shown || positions.path.empty() || positions.keeping) return;
     std::string file = positionsFile();
     if (file.empty()) return;  // said at the start
+    positions.keeping = true;
     std::vector<Position> list;
     Read read = readPositions(file, list);
-    if (read == Read::failed) return;
     if (read == Read::damaged) warnDamaged(file);
-    std::erase_if(list, isThisDocument);
-    list.insert(list.begin(), Position{shownPageStart(), positions.size, positions.modified,
-                                       doc.encodingName, positions.path});
-    if (list.size() > maxKept) list.resize(maxKept);
-    writePositions(file, list);
+    if (read != Read::failed) writeWith(file, list);
+    positions.keeping = false;
 }
 
 void resetPositions() {

@@ -8,6 +8,7 @@ struct ReadingPositions {
     long long modified;  // its modification time then, in nanoseconds
     bool shown;          // it is on screen, so leaving it keeps the page shown
     bool warned;         // a fault of the positions file was reported; one word a run
+    bool keeping;        // being written, when an ending signal runs the leave hooks again
 };
 
 extern ReadingPositions positions;
