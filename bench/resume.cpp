@@ -17,7 +17,6 @@
 #include "platform/window.h"
 #include "ratios.h"
 #include "render/font.h"
-#include "render/layout.h"
 
 namespace {
 
@@ -53,14 +52,9 @@ bool setUp(benchmark::State& state) {
 // out at a wait. Seconds taken.
 double pageFromStart(const std::string& keys, int32_t resumeAt) {
     initgraph();
-    setbkcolor(settings.bkColor);
-    setcolor(settings.fgColor);
-    cleardevice();
     useHeadlessKeys(keys);
-    resetPageTable();
+    setUpDocumentScreen();
     doc.textPos = 0;
-    cursor.yLimit = uint16_t(screenHeight - 2 * settings.glyphSize - settings.bottomMargin);
-    resetCursor();
     layOutQuietlyTo(resumeAt);
     auto start = std::chrono::steady_clock::now();
     try {
