@@ -129,6 +129,13 @@ INSTANTIATE_TEST_SUITE_P(Leaving, PositionsReopen, ::testing::ValuesIn(leaveCase
 
 // --- Leaving on a signal -------------------------------------------------------------------
 
+// R while running, S while it waits for a key; 0 when it cannot be told.
+char processState(pid_t pid) {
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
 // pelm with its keys on a pipe, ended by `signalNumber` once it waits at its `frames`-th
 // frame. The wait status.
 int runUntilSignal(const Shelf& shelf, const std::string& keys, size_t frames, int signalNumber) {
@@ -157,11 +164,18 @@ int runUntilSignal(const Shelf& shelf, const std::string& keys, size_t frames, i
     close(keyPipe[0]);
     if (write(keyPipe[1], keys.data(), keys.size()) != ssize_t(keys.size())) return -1;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
     while (framesDir.names().size() < frames && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pause();
+    // The frame is written before the key is read: the signal is to find pelm waiting.
+    for (int asleep = 0; asleep < 2 && std::chrono::steady_clock::now() < deadline; pause())
+        asleep = processState(pid) != 'R' ? asleep + 1 : 0;
     kill(pid, signalNumber);
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) kill(pid, SIGKILL);
+        pause();
+    }
     close(keyPipe[1]);
     return status;
 }
