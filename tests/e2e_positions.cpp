@@ -247,8 +247,7 @@ TEST_P(PositionsChangedFile, OpensAtPageOne) {
     PelmRun hand = shelf.byHand();
     shelf.run("x" + forwards(3) + "\x1b");
     c.change(shelf);
-    std::map<std::string, std::string> env = c.env;
-    PelmRun reopened = shelf.run("x", env);
+    PelmRun reopened = shelf.run("x", c.env);
     ASSERT_EQ(reopened.frames.size(), 2u);
     EXPECT_TRUE(samePicture(reopened.frames[1], hand.frames[1]));
     EXPECT_EQ(reopened.err, "pelm: out of keys\n") << "a changed file is no fault";
@@ -282,9 +281,7 @@ void appendFile(const std::string& path, const std::string& bytes) {
 const FaultCase faultCases[] = {
     {"Garbage",
      [](const Shelf& s) {
-         putFile(s.positionsFile(), std::string("\x7f"
-                                                "ELF\x01\x00\xff garbage",
-                                                15));
+         putFile(s.positionsFile(), std::string{'\x7f', 'E', 'L', 'F', '\0', '\xff'} + " junk");
          return std::map<std::string, std::string>{};
      },
      1, true},
