@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -445,6 +446,63 @@ TEST(PositionsFile, PrivateAndHoldingTheLatestThousand) {
     EXPECT_EQ(shelf.state.names(), std::vector<std::string>{"pelm"});
     EXPECT_EQ(sortedNames(shelf.state.path() + "/pelm"), std::vector<std::string>{"positions"})
         << "no temporary file left";
+}
+
+// Many pelm processes leaving their books at once: each replaces the file whole, so it is
+// always one writer's whole file, whatever order they end in.
+TEST(PositionsFile, WritersAtOnceLeaveAWholeFile) {
+    constexpr int writers = 12;
+    Shelf shelf;
+    mkdir((shelf.state.path() + "/pelm").c_str(), 0700);
+    std::string old = "# pelm reading positions: offset size mtime encoding path\n";
+    for (int i = 0; i < 1000; ++i) old += "10 20 30 GB2312 /nowhere/" + std::to_string(i) + "\n";
+    putFile(shelf.positionsFile(), old);  // a long file, so the writes overlap
+
+    auto bookName = [](int i) { return "bk" + std::to_string(10 + i); };  // one length for all
+    auto pageLeft = [](int i) { return i % 4 + 2; };
+    std::string together;
+    for (int i = 0; i < writers; ++i) {
+        shelf.dir.write(bookName(i) + ".txt", numberedBook(bookName(i)));
+        shelf.dir.write(bookName(i) + ".keys", "x" + forwards(pageLeft(i) - 1) + "\x1b");
+        together += "env -u PELM_FRAMES PELM_KEYS=" + bookName(i) + ".keys \"$0\" " +
+                    bookName(i) + ".txt >/dev/null 2>" + bookName(i) + ".err & ";
+    }
+    PelmOptions options;
+    options.args = {"book.txt"};
+    options.keys = "x\x1b";
+    options.env = {{"XDG_STATE_HOME", shelf.state.path()}};
+    options.shellPrefix = together + "wait";
+    PelmRun last = runPelm(shelf.dir, options);
+    EXPECT_EQ(last.err, "") << "no damaged file found";
+    for (int i = 0; i < writers; ++i)
+        EXPECT_EQ(readFile(shelf.dir.path() + "/" + bookName(i) + ".err"), "") << bookName(i);
+
+    // Pages start at line starts, at the same offsets in every book.
+    const std::string text = numberedBook(bookName(0));
+    auto pageStart = [&](int page) {
+        size_t at = 0;
+        for (int line = 0; line < (page - 1) * linesPerPage; ++line) at = text.find('\n', at) + 1;
+        return std::to_string(at);
+    };
+    const std::string kept = readFile(shelf.positionsFile());
+    ASSERT_EQ(kept.compare(0, old.find('\n') + 1, old, 0, old.find('\n') + 1), 0);
+    const std::regex line(R"((\d+) (\d+) (-?\d+) (\S+) (/.*))");
+    const std::regex book(R"(.*/bk(\d\d)\.txt)");
+    int lines = 0, books = 0;
+    for (size_t at = kept.find('\n') + 1, end; at < kept.size(); at = end + 1, ++lines) {
+        end = kept.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "a cut last line";
+        std::smatch fields, name;
+        const std::string text = kept.substr(at, end - at);
+        ASSERT_TRUE(std::regex_match(text, fields, line)) << text;
+        const std::string path = fields[5];
+        if (!std::regex_match(path, name, book)) continue;
+        ++books;
+        EXPECT_EQ(fields[1], pageStart(pageLeft(std::stoi(name[1]) - 10))) << text;
+    }
+    EXPECT_EQ(lines, 1000);
+    EXPECT_GE(books, 1);
+    EXPECT_EQ(sortedNames(shelf.state.path() + "/pelm"), std::vector<std::string>{"positions"});
 }
 
 // A name may hold any byte but NUL, a line end and a backslash among them.
