@@ -50,6 +50,7 @@ void leaveOnSignal(int signalNumber) {
         process.pendingSignal = signalNumber;
         return;
     }
+    process.inBlockingRead = 0;  // a second signal waits: pelm dies of this one
     runLeaveHooks();
     dieOf(signalNumber);
 }
@@ -73,7 +74,9 @@ void leaveOnPendingSignal() {
 
 void beginBlockingRead() {
     process.inBlockingRead = 1;
-    leaveOnPendingSignal();  // one that came just before
+    if (!process.pendingSignal) return;
+    process.inBlockingRead = 0;  // it came just before; the hooks run here, not in a handler
+    leaveOnPendingSignal();
 }
 
 void endBlockingRead() {
