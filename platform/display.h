@@ -15,6 +15,11 @@ struct DisplayOps {
 
 extern const DisplayOps sdlDisplay;
 extern const DisplayOps headlessDisplay;
+extern const DisplayOps termDisplay;
+
+// PELM_SCALE: a whole factor from 1 up, or 0 for the largest that fits; any other value
+// warns on standard error and counts as 0.
+int requestedScale();
 
 // Headless keys from useHeadlessKeys only, never a key file or the terminal: for runs in
 // process.
