@@ -20,6 +20,7 @@ struct ProcessState {
     bool signalsCaught = false;  // the ending signals lead to leaveOnSignal
     volatile sig_atomic_t inBlockingRead = 0;  // blocked in the read of a key, nothing else
     volatile sig_atomic_t pendingSignal = 0;   // an ending signal not yet carried out
+    volatile sig_atomic_t leaving = 0;         // the hooks run on the way out: signals wait
 };
 
 ProcessState process;
@@ -43,16 +44,21 @@ void runLeaveHooks() {
     std::_Exit(128 + signalNumber);  // not reached
 }
 
-// The hooks allocate and write files, which is safe only where nothing else was under way:
-// in a blocking read of a key. Anywhere else the signal waits for the next key wait or the end.
-void leaveOnSignal(int signalNumber) {
-    if (!process.inBlockingRead) {
-        process.pendingSignal = signalNumber;
-        return;
-    }
-    process.inBlockingRead = 0;  // a second signal waits: pelm dies of this one
+[[noreturn]] void leaveNow(int signalNumber) {
+    process.leaving = 1;
     runLeaveHooks();
     dieOf(signalNumber);
+}
+
+// The hooks allocate and write files, which is safe only where nothing else was under way:
+// in a blocking read of a key. Anywhere else the signal waits for the next key wait or the
+// end; a second one does not wait, for a pelm stuck elsewhere must still be stoppable.
+void leaveOnSignal(int signalNumber) {
+    if (process.leaving || (!process.inBlockingRead && !process.pendingSignal)) {
+        if (!process.pendingSignal) process.pendingSignal = signalNumber;
+        return;
+    }
+    leaveNow(signalNumber);
 }
 
 }  // namespace
@@ -67,9 +73,7 @@ void atLeave(void (*hook)()) {
 }
 
 void leaveOnPendingSignal() {
-    if (!process.pendingSignal) return;
-    runLeaveHooks();
-    dieOf(process.pendingSignal);
+    if (process.pendingSignal) leaveNow(process.pendingSignal);
 }
 
 void beginBlockingRead() {
@@ -89,9 +93,11 @@ void setExitHandler(void (*handler)(int status)) {
 
 void exitProgram(int status) {
     std::fflush(stdout);
+    process.leaving = 1;
     runLeaveHooks();
     closegraph();
     if (process.pendingSignal) dieOf(process.pendingSignal);  // it came on the way out
+    process.leaving = 0;  // a test's or the fuzzer's end handler goes on running pelm
     if (process.exitHandler) process.exitHandler(status);
     std::exit(status);
 }

@@ -178,7 +178,7 @@ TEST(PlatformKeys, EveryByteIsOneKeyThenStatusThree) {
 }
 
 // An ending signal that comes while pelm is busy waits for a point where the leave hooks can
-// run safely: the next key wait, or the end. pelm still dies of it.
+// run safely: the next key wait, or the end; a second one ends pelm at once. pelm dies of it.
 int leaveHookPipe = -1;
 
 struct BusySignalCase {
@@ -189,6 +189,7 @@ struct BusySignalCase {
 const BusySignalCase busySignalCases[] = {
     {"KeyWait", [] { getch(); }},
     {"NormalEnd", [] { exitProgram(0); }},
+    {"SecondSignal", [] { raise(SIGTERM); }},
 };
 
 TEST(PlatformSignals, ABusySignalIsCarriedOutAtTheNextSafePoint) {
