@@ -2,10 +2,12 @@
 """Writes a Chinese novel-like text of an exact size for the benchmarks: paragraphs of
 common (level 1) hanzi, some level 2 hanzi and punctuation, CR LF line ends.
 
-    gen_text.py OUTPUT BYTES [gb2312|utf-8]
+    gen_text.py OUTPUT BYTES [gb2312|utf-8|book]
 
 The same seed gives the same file. In UTF-8 a few characters without a GB2312 code are
-mixed in, so a conversion meets its replacement path too.
+mixed in, so a conversion meets its replacement path too. "book" is GB2312 laid out as
+books found on the net often are: indented with ASCII spaces, with ASCII punctuation, Latin
+words and numbers, about 45 % of its characters ASCII and half of those spaces.
 """
 import random
 import sys
@@ -48,11 +50,35 @@ def paragraphs(rng, count, utf8):
     return pool
 
 
+def book_paragraphs(rng, count):
+    level1 = codes(0xB0, 0xD7)
+    marks = [", ", ".  ", "; ", ": ", "?  ", "!  ", " \"", "\" "]
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    pool = []
+    for _ in range(count):
+        chars = [" " * rng.choice([4, 8, 8, 16])]
+        for _ in range(rng.randint(20, 400)):
+            roll = rng.random()
+            if roll < 0.82:
+                chars.append(rng.choice(level1))
+            elif roll < 0.935:
+                chars.append(rng.choice(marks))
+            elif roll < 0.98:
+                word = "".join(rng.choice(letters) for _ in range(rng.randint(1, 6)))
+                chars.append(" " + word + " ")
+            else:
+                chars.append(" %d " % rng.randint(0, 9999))
+        chars.append(".\r\n")
+        pool.append("".join(chars).encode("gb2312"))
+    return pool
+
+
 def main():
     path, size = sys.argv[1], int(sys.argv[2])
-    utf8 = len(sys.argv) > 3 and sys.argv[3].lower() in ("utf-8", "utf8")
+    flavour = sys.argv[3].lower() if len(sys.argv) > 3 else "gb2312"
+    utf8 = flavour in ("utf-8", "utf8")
     rng = random.Random(20240101)
-    pool = paragraphs(rng, 3000, utf8)
+    pool = book_paragraphs(rng, 3000) if flavour == "book" else paragraphs(rng, 3000, utf8)
     out = bytearray()
     while len(out) < size:
         out += rng.choice(pool)
