@@ -35,6 +35,12 @@ namespace fs = std::filesystem;
 constexpr char escape = 27;
 constexpr int cacheBytes = 143360;
 
+std::string frameName(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06d.png", n);
+    return name;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -399,6 +405,80 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsIrregularDocument,
                          [](const testing::TestParamInfo<IrregularDocumentCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A chooser entry that stops being a regular file between the listing and Enter. pelm reads
+// its keys from a pipe, so the file changes while the chooser waits for its next key.
+struct ChosenRun {
+    int status = -1;
+    std::string out;
+    std::vector<Frame> frames;
+};
+
+// In `dir`: the chooser shows the folder's path, so both runs need the same one.
+ChosenRun chooseAfter(const ScratchDir& dir, void (*change)(const std::string& path)) {
+    fs::remove(dir.path() + "/doc.txt");
+    dir.write("doc.txt", codes(100, 160));
+    const std::string frames = dir.path() + "/fr";
+    fs::remove_all(frames);
+    fs::create_directory(frames);
+    int keys[2];
+    EXPECT_EQ(pipe(keys), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(keys[1]);
+        int out = open((dir.path() + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (dup2(keys[0], 0) < 0 || dup2(out, 1) < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
+        unsetenv("PELM_KEYS");
+        setenv("PELM_VIDEO", "headless", 1);
+        setenv("PELM_HOME", PELM_SHARE_DIR, 1);
+        setenv("PELM_RESUME", "off", 1);
+        setenv("PELM_FRAMES", frames.c_str(), 1);
+        execl(PELM_BINARY, "pelm", "doc.txt", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(keys[0]);
+    ChosenRun run;
+    // The banner's key, then the chooser, which opens on the document: its frame is the third.
+    EXPECT_EQ(write(keys[1], "xv", 2), 2);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(frames + "/000003.png") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    change(dir.path() + "/doc.txt");
+    const char enterThenEscape[] = {'\r', escape};
+    EXPECT_EQ(write(keys[1], enterThenEscape, 2), 2);
+    close(keys[1]);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline + std::chrono::seconds(20)) {
+            kill(pid, SIGKILL);  // hung at the open, as it once did
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "pelm hung";
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readFile(dir.path() + "/out");
+    for (int n = 1; fs::exists(frames + "/" + frameName(n)); ++n)
+        run.frames.push_back(readFrame(frames + "/" + frameName(n)));
+    return run;
+}
+
+TEST(FaultsIrregularDocument, ChosenAfterItBecameAFifoIsAVanishedFile) {
+    ScratchDir dir;
+    ChosenRun vanished = chooseAfter(dir, [](const std::string& path) { fs::remove(path); });
+    ChosenRun fifo = chooseAfter(dir, [](const std::string& path) {
+        fs::remove(path);
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    });
+    EXPECT_EQ(vanished.status, 1);
+    EXPECT_EQ(vanished.frames.size(), 4u);  // banner, page, chooser, the page again
+    EXPECT_EQ(fifo.status, vanished.status);
+    EXPECT_EQ(fifo.out, vanished.out);
+    ASSERT_EQ(fifo.frames.size(), vanished.frames.size());
+    for (size_t i = 0; i < fifo.frames.size(); ++i)
+        EXPECT_TRUE(samePicture(fifo.frames[i], vanished.frames[i])) << "frame " << i + 1;
+}
 
 // The key file: a folder is as plain an error as a missing file, not keys that ran out.
 TEST(FaultsKeyFile, AFolderIsAnErrorLikeAMissingFile) {
