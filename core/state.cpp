@@ -3,6 +3,7 @@
 
 #include "chooser/chooser.h"
 #include "core/document.h"
+#include "core/positions.h"
 #include "core/settings.h"
 #include "core/startup.h"
 #include "pager/keymap.h"
@@ -22,6 +23,7 @@ void resetViewerState() {
     repeatCount = 1;
     resetFileTable();
     resetStartup();
+    resetPositions();
     resetGraphics();
     resetDisplayState();
 }

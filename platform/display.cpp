@@ -149,6 +149,7 @@ void forceHeadless(bool on) {
 // Every key wait shows the screen first, so output, window and frames always hold what the
 // user sees when pelm stops for a key.
 int getch() {
+    leaveOnPendingSignal();
     std::fflush(stdout);
     const DisplayOps& shown = activeDisplay();
     shown.present();

@@ -25,6 +25,13 @@ int requestedScale();
 // process.
 void keepKeysInMemory();
 
+// An ending signal that came while pelm was busy is carried out at a key wait: the leave
+// hooks run and pelm dies of it. Around the system call that blocks for a key, one that
+// comes is carried out at once.
+void leaveOnPendingSignal();
+void beginBlockingRead();
+void endBlockingRead();
+
 // The open display; before initgraph and after closegraph, the headless one (keys only).
 const DisplayOps& activeDisplay();
 

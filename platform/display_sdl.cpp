@@ -254,12 +254,15 @@ void handleEvent(const SDL_Event& event) {
 }
 
 int nextWindowKey() {
+    // SDL's wait goes on through a signal, so it stops now and then to see whether one came.
     while (sdl.keys.empty()) {
+        leaveOnPendingSignal();
         SDL_Event event;
-        if (SDL_WaitEvent(&event))
+        Uint32 start = SDL_GetTicks();
+        if (SDL_WaitEventTimeout(&event, 100))
             handleEvent(event);
-        else
-            SDL_Delay(10);
+        else if (SDL_GetTicks() - start < 50)
+            SDL_Delay(10);  // it failed at once: no busy loop
     }
     int key = sdl.keys.front();
     sdl.keys.pop_front();

@@ -131,7 +131,9 @@ long long nowMs() {
 // terminal is gone.
 bool readInput(int waitMs) {
     pollfd fds[2] = {{term.fd, POLLIN, 0}, {term.wakePipe[0], POLLIN, 0}};
+    beginBlockingRead();
     int ready = poll(fds, 2, waitMs);
+    endBlockingRead();
     if (ready < 0) return errno == EINTR;
     if (ready == 0) {
         endTermInputPause();
