@@ -1,4 +1,5 @@
-// The font file: from a GB2312 code to its glyph, the in-memory cache and the stream behind it.
+// The font files: from a GB2312 code to its glyph, the in-memory cache and the stream behind
+// it, and the second font that converted documents need for what GB2312 lacks.
 #include "render/font.h"
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "core/settings.h"
 #include "platform/files.h"
+#include "render/charset.h"
 
 FontState font;
 
@@ -22,6 +24,19 @@ int32_t glyphOffset(int lead, int trail) {
     d -= 162 * q;
     if ((lead & 0xFF) >= 0xB0) d -= 752;
     return d * 32;
+}
+
+constexpr int32_t boxOffset = 84 * glyphBytes;  // A1F5 "□", in the cache
+
+int32_t convertedPairOffset(int lead, int trail) {
+    if (isAssignedGb2312(lead, trail)) return glyphOffset(lead, trail);
+    int32_t number = pairGlyphNumber(lead, trail);
+    return number < 0 ? boxOffset : secondFontTag + number * glyphBytes;
+}
+
+int32_t convertedQuadOffset(int b1, int b2, int b3, int b4) {
+    int32_t number = quadGlyphNumber(b1, b2, b3, b4);
+    return number < 0 ? boxOffset : secondFontTag + number * glyphBytes;
 }
 
 // The default font lives in the package data when the current folder has none.
@@ -47,15 +62,36 @@ bool openFontStream() {
     return font.fontStream != nullptr;
 }
 
-const uint8_t* fetchGlyph(int32_t offset) {
-    if (offset < 0) return emptyGlyph;
-    if (offset <= fontCacheSize - glyphBytes) return font.cache + offset;
-    if (!font.fontStream) return emptyGlyph;
-    seekFontStream(font.fontStream, offset);
-    size_t got = readFontStream(font.glyphBuffer, glyphBytes, font.fontStream);
+// Looked for once, at the first glyph that needs it, so documents that need none never read
+// it and a missing file is reported once.
+static bool openSecondFont() {
+    if (font.secondLookedFor) return false;
+    font.secondLookedFor = true;
+    font.secondStream = ::openFontStream(packageFilePath(secondFontName).c_str());
+    if (!font.secondStream)
+        std::fprintf(stderr,
+                     "pelm: the font %s is missing; characters outside GB2312 are shown as boxes\n",
+                     secondFontName);
+    return font.secondStream != nullptr;
+}
+
+static const uint8_t* streamGlyph(FontStream* stream, int32_t offset) {
+    seekFontStream(stream, offset);
+    size_t got = readFontStream(font.glyphBuffer, glyphBytes, stream);
     // Past the file's end the old program showed whatever the buffer held; an empty cell here.
     std::memset(font.glyphBuffer + got, 0, glyphBytes - got);
     return font.glyphBuffer;
+}
+
+const uint8_t* fetchGlyph(int32_t offset) {
+    if (offset < 0) return emptyGlyph;
+    if (offset <= fontCacheSize - glyphBytes) return font.cache + offset;
+    if (offset >= secondFontTag) {
+        if (!font.secondStream && !openSecondFont()) return font.cache + boxOffset;
+        return streamGlyph(font.secondStream, offset - secondFontTag);
+    }
+    if (!font.fontStream) return emptyGlyph;
+    return streamGlyph(font.fontStream, offset);
 }
 
 const uint8_t* bannerGlyph(int32_t offset) {
@@ -66,6 +102,9 @@ const uint8_t* bannerGlyph(int32_t offset) {
 void resetFont() {
     closeFontStream(font.fontStream);
     font.fontStream = nullptr;
+    closeFontStream(font.secondStream);
+    font.secondStream = nullptr;
+    font.secondLookedFor = false;
     std::memset(font.cache, 0, sizeof font.cache);
     std::memset(font.glyphBuffer, 0, sizeof font.glyphBuffer);
 }
