@@ -3,6 +3,7 @@
 
 #include "chooser/chooser.h"
 #include "core/document.h"
+#include "core/encoding.h"
 #include "core/settings.h"
 #include "core/startup.h"
 #include "pager/keymap.h"
@@ -29,6 +30,8 @@ static void resetFileTable() {
 void resetViewerState() {
     resetSettings();
     resetDocument();
+    resetEncodingNotices();
+    nameEncoding(nullptr);
     cursor = TextCursor{};
     resetCursor();
     lastCharEnd = CharEnd::textEnd;

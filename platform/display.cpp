@@ -17,6 +17,7 @@ struct DisplayState {
     std::string error;                 // why the last initgraph failed
     std::string fileName;              // base name of the file the title names
     std::string title = "pelm";        // the window title as it stands
+    std::string encoding;              // what the title names the text as; empty: nothing
 };
 
 DisplayState display;
@@ -86,8 +87,17 @@ void nameWindow(const char* file) {
 
 void showPageStatus(const char* file, long page, int percent) {
     std::string name = file ? baseName(file) : display.fileName;
+    if (!display.encoding.empty()) name += " - " + display.encoding;
     setTitle("pelm - " + name + " - page " + std::to_string(page) + " - " +
              std::to_string(percent) + "%");
+}
+
+void nameEncoding(const char* encoding) {
+    display.encoding = encoding ? encoding : "";
+}
+
+const std::string& windowTitle() {
+    return display.title;
 }
 
 void ringBell() {

@@ -79,6 +79,9 @@ void ringBell();
 void nameWindow(const char* file);
 // The window title at each key wait: file, page, how far in. No-op without a window.
 void showPageStatus(const char* file, long page, int percent);
+// What the document was read as, named in the title after the file; nullptr for text shown
+// as it is.
+void nameEncoding(const char* encoding);
 
 // Ends the program: flushes output, runs the leave hooks, closes the display, exits with
 // `status`.

@@ -1,0 +1,166 @@
+// The conversion to GB18030, in place where it can be.
+//
+// It starts in the loaded block itself: most characters are no longer in GB18030 than they
+// were (Chinese UTF-8 shrinks by a third, GBK stays as it is), so writing seldom overtakes
+// reading, and a long file needs no second block. Where it would (a bad byte becomes a
+// two-byte "□", UTF-16 "é" a four-byte code), the rest goes to a block of its own.
+#include "core/convert.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/document.h"
+
+namespace {
+
+constexpr int32_t chunkSize = 1 << 20;  // input converted between two capacity checks
+constexpr int worstGrowth = 2;          // no input byte gives more than two output bytes
+
+struct Conversion {
+    TextEncoding encoding;
+    const uint8_t* in;
+    const uint8_t* end;
+    uint8_t* out;
+    bool inPlace;   // out writes into the block that in still reads
+    bool fourByte;  // see ConvertedText
+};
+
+// ASCII passes unchanged, eight bytes at once where eight follow.
+inline void copyAscii(const uint8_t*& in, const uint8_t* end, uint8_t*& out) {
+    uint64_t word;
+    if (eightAscii(in, end, &word)) {
+        std::memcpy(out, &word, 8);
+        in += 8;
+        out += 8;
+    } else {
+        *out++ = *in++;
+    }
+}
+
+// Converts up to `stop` (a character may run past it, never past the end). False when, in
+// place, a character's code would overwrite what is still to be read.
+template <TextEncoding encoding>
+bool convertRun(Conversion& c, const uint8_t* stop) {
+    constexpr bool byteEncoding =
+        encoding != TextEncoding::utf16le && encoding != TextEncoding::utf16be;
+    const uint8_t* in = c.in;
+    const uint8_t* end = c.end;
+    uint8_t* out = c.out;
+    bool blocked = false;
+    while (in < stop) {
+        if constexpr (byteEncoding) {
+            if (*in < 0x80) {
+                copyAscii(in, end, out);
+                continue;
+            }
+        }
+        uint32_t codePoint;
+        if constexpr (encoding == TextEncoding::utf8) {
+            if (plainThreeByte(in, end, &codePoint)) {
+                uint32_t code = charMaps.fromUnicode[codePoint];
+                int length = codeLength(code);
+                if (c.inPlace && out + length > in + 3) {
+                    blocked = true;
+                    break;
+                }
+                putCode(out, code, length);
+                in += 3;
+                continue;
+            }
+        }
+        Step step = stepAt<encoding>(in, end);
+        uint32_t code = step.code == badSequence ? boxCode : step.code;
+        int length = codeLength(code);
+        if (c.inPlace && out + length > in + step.length) {
+            blocked = true;
+            break;
+        }
+        if constexpr (encoding == TextEncoding::gb18030) c.fourByte |= step.length == 4;
+        putCode(out, code, length);
+        in += step.length;
+    }
+    c.in = in;
+    c.out = out;
+    return !blocked;
+}
+
+bool convertSome(Conversion& c, const uint8_t* stop) {
+    switch (c.encoding) {
+        case TextEncoding::utf8:
+            return convertRun<TextEncoding::utf8>(c, stop);
+        case TextEncoding::gbk:
+            return convertRun<TextEncoding::gbk>(c, stop);
+        case TextEncoding::gb18030:
+            return convertRun<TextEncoding::gb18030>(c, stop);
+        case TextEncoding::big5:
+            return convertRun<TextEncoding::big5>(c, stop);
+        case TextEncoding::utf16le:
+            return convertRun<TextEncoding::utf16le>(c, stop);
+        case TextEncoding::utf16be:
+            return convertRun<TextEncoding::utf16be>(c, stop);
+        default:
+            return true;
+    }
+}
+
+// The output block grows as the text is converted.
+struct OutputBlock {
+    uint8_t* data;
+    int64_t used;
+    int64_t capacity;
+};
+
+// Room for the next `inputBytes` of input and a character running past them.
+bool reserveOutput(OutputBlock* block, int64_t inputBytes) {
+    int64_t needed = block->used + worstGrowth * inputBytes + 8;
+    if (needed <= block->capacity) return true;
+    int64_t capacity = block->capacity + block->capacity / 2;
+    if (capacity < needed) capacity = needed;
+    void* data = std::realloc(block->data, size_t(capacity));
+    if (!data) return false;
+    block->data = static_cast<uint8_t*>(data);
+    block->capacity = capacity;
+    return true;
+}
+
+// The rest of a conversion that could not stay in place, in a block of its own. Frees
+// `text`; nullptr when the result cannot be held.
+uint8_t* convertIntoNewBlock(Conversion& c, uint8_t* text, int64_t* used) {
+    OutputBlock block = {nullptr, c.out - text, 0};
+    bool fits = reserveOutput(&block, 0);
+    if (fits) std::memcpy(block.data, text, size_t(block.used));
+    c.inPlace = false;
+    while (fits && c.in < c.end) {
+        const uint8_t* stop = c.end - c.in > chunkSize ? c.in + chunkSize : c.end;
+        fits = reserveOutput(&block, stop - c.in);
+        if (!fits) break;
+        c.out = block.data + block.used;
+        convertSome(c, stop);
+        block.used = c.out - block.data;
+        fits = block.used <= maxTextSize;
+    }
+    std::free(text);
+    if (!fits) {
+        std::free(block.data);
+        return nullptr;
+    }
+    *used = block.used;
+    return block.data;
+}
+
+}  // namespace
+
+ConvertedText convertText(TextEncoding encoding, uint8_t* block, int32_t size, int skip) {
+    Conversion c = {encoding, block + skip, block + size, block, true, false};
+    uint8_t* result = block;
+    int64_t used = 0;
+    if (convertSome(c, c.end))
+        used = c.out - block;
+    else
+        result = convertIntoNewBlock(c, block, &used);
+    if (!result) return {nullptr, 0, false};
+    result[used] = endByte;
+    // Chinese UTF-8 shrinks by a third; give the difference back.
+    void* trimmed = std::realloc(result, size_t(used + 1));
+    return {trimmed ? static_cast<uint8_t*>(trimmed) : result, int32_t(used), c.fourByte};
+}

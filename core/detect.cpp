@@ -1,0 +1,160 @@
+// What a document is taken to be under PELM_ENCODING=auto: a byte order mark; else plain
+// GB2312 (shown as it always was); else UTF-8; else GB18030 or Big5; else whichever of them
+// reads the most of the file.
+#include "core/detect.h"
+
+#include <strings.h>
+#include <uchardet.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/charset.h"
+
+namespace {
+
+constexpr int64_t detectorSample = 64 * 1024;  // what the detector is given of a long file
+constexpr int64_t noLimit = INT64_MAX - 1;
+
+bool startsWith(const uint8_t* p, int64_t size, const char* mark) {
+    int64_t length = int64_t(std::strlen(mark));
+    return size >= length && !std::memcmp(p, mark, size_t(length));
+}
+
+// Every byte from 0x80 up stands in a pair at a cell GB2312 fills. Pairs in GB2312's rows
+// that it leaves empty are GBK characters (A2A1 is "ⅰ"), and only conversion shows them.
+bool isWellFormedGb2312(const uint8_t* p, const uint8_t* end) {
+    uint64_t word;
+    while (p < end) {
+        if (*p < 0x80) {
+            p += eightAscii(p, end, &word) ? 8 : 1;
+            continue;
+        }
+        if (end - p < 2 || !isAssignedGb2312(p[0], p[1])) return false;
+        p += 2;
+    }
+    return true;
+}
+
+// The bad sequences of the text read as `encoding`; past `limit` it stops counting and
+// gives limit + 1. A lone 0x80 is shown as the euro sign, but it is no GB18030, and counts
+// against it: otherwise a Big5 text with one stray 0x80 would read best as GBK.
+template <TextEncoding encoding>
+int64_t countBad(const uint8_t* p, const uint8_t* end, int64_t limit) {
+    int64_t bad = 0;
+    uint64_t word;
+    uint32_t codePoint;
+    while (p < end) {
+        if (*p < 0x80) {
+            p += eightAscii(p, end, &word) ? 8 : 1;
+            continue;
+        }
+        if constexpr (encoding == TextEncoding::utf8) {
+            if (plainThreeByte(p, end, &codePoint)) {
+                p += 3;
+                continue;
+            }
+        }
+        Step step = stepAt<encoding>(p, end);
+        bool euro = encoding == TextEncoding::gb18030 && *p == 0x80;
+        if ((step.code == badSequence || euro) && ++bad > limit) return bad;
+        p += step.length;
+    }
+    return bad;
+}
+
+enum class Verdict { none, gb, big5 };
+
+Verdict askDetector(const uint8_t* p, int64_t size) {
+    uchardet_t detector = uchardet_new();
+    if (!detector) return Verdict::none;
+    Verdict verdict = Verdict::none;
+    if (uchardet_handle_data(detector, reinterpret_cast<const char*>(p), size_t(size)) == 0) {
+        uchardet_data_end(detector);
+        const char* name = uchardet_get_charset(detector);
+        if (!strncasecmp(name, "BIG5", 4))
+            verdict = Verdict::big5;
+        else if (!strncasecmp(name, "GB", 2) || !strncasecmp(name, "HZ", 2) ||
+                 !strncasecmp(name, "ISO-2022-CN", 11))
+            verdict = Verdict::gb;
+    }
+    uchardet_delete(detector);
+    return verdict;
+}
+
+// For texts too short for the detector. GBK's extra characters are rare, and every pair
+// with a trail below A1 is one of them, while about 40 % of Big5's trails are below A1; the
+// trail alone cannot part a short GBK name with one rare character from a short Big5 text,
+// so each pair counts where it falls: GB2312's punctuation rows and its 3,755 common hanzi
+// against Big5's symbols and its 5,401 common hanzi.
+bool commonerAsBig5(const uint8_t* p, const uint8_t* end) {
+    int64_t gb = 0, big5 = 0;
+    while (end - p >= 2) {
+        if (*p < 0x80) {
+            p++;
+            continue;
+        }
+        uint8_t lead = p[0], trail = p[1];
+        uint32_t pair = uint32_t(lead << 8 | trail);
+        bool gbRow = (lead >= 0xA1 && lead <= 0xA3) || (lead >= 0xB0 && lead <= 0xD7);
+        if (gbRow && trail >= 0xA1 && trail != 0xFF) gb++;
+        bool big5Trail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail != 0xFF);
+        bool big5Range = (pair >= 0xA140 && pair <= 0xA3BF) || (pair >= 0xA440 && pair <= 0xC67E);
+        if (big5Range && big5Trail) big5++;
+        p += 2;
+    }
+    return big5 > gb;
+}
+
+bool looksLikeBig5(const uint8_t* p, int64_t size) {
+    int64_t sample = std::min(size, detectorSample);
+    Verdict verdict = askDetector(p, sample);
+    return verdict == Verdict::big5 || (verdict == Verdict::none && commonerAsBig5(p, p + sample));
+}
+
+// Big5 bytes are nearly always well-formed GBK as well.
+bool readsAsBig5(const uint8_t* p, int64_t size) {
+    return looksLikeBig5(p, size) && prepareBig5Map() &&
+           countBad<TextEncoding::big5>(p, p + size, 0) == 0;
+}
+
+// UTF-8 wins a tie, so ASCII with a stray byte stays ASCII and UTF-8.
+TextEncoding leastBad(const uint8_t* p, int64_t size) {
+    const uint8_t* end = p + size;
+    int64_t utf8 = countBad<TextEncoding::utf8>(p, end, noLimit);
+    int64_t gb = countBad<TextEncoding::gb18030>(p, end, utf8);
+    int64_t big5 =
+        prepareBig5Map() ? countBad<TextEncoding::big5>(p, end, std::min(utf8, gb)) : noLimit + 1;
+    if (utf8 <= gb && utf8 <= big5) return TextEncoding::utf8;
+    if (gb != big5) return big5 < gb ? TextEncoding::big5 : TextEncoding::gb18030;
+    return looksLikeBig5(p, size) ? TextEncoding::big5 : TextEncoding::gb18030;
+}
+
+}  // namespace
+
+TextEncoding detectEncoding(const uint8_t* p, int64_t size) {
+    if (startsWith(p, size, "\xEF\xBB\xBF")) return TextEncoding::utf8;
+    if (startsWith(p, size, "\xFF\xFE")) return TextEncoding::utf16le;
+    if (startsWith(p, size, "\xFE\xFF")) return TextEncoding::utf16be;
+    const uint8_t* end = p + size;
+    if (isWellFormedGb2312(p, end)) return TextEncoding::gb2312;
+    if (countBad<TextEncoding::utf8>(p, end, 0) == 0) return TextEncoding::utf8;
+    if (countBad<TextEncoding::gb18030>(p, end, 0) == 0)
+        return readsAsBig5(p, size) ? TextEncoding::big5 : TextEncoding::gb18030;
+    return leastBad(p, size);
+}
+
+int byteOrderMarkLength(TextEncoding encoding, const uint8_t* p, int64_t size) {
+    switch (encoding) {
+        case TextEncoding::utf8:
+            return startsWith(p, size, "\xEF\xBB\xBF") ? 3 : 0;
+        case TextEncoding::utf16le:
+            return startsWith(p, size, "\xFF\xFE") ? 2 : 0;
+        case TextEncoding::utf16be:
+            return startsWith(p, size, "\xFE\xFF") ? 2 : 0;
+        case TextEncoding::gb18030:
+            return startsWith(p, size, "\x84\x31\x95\x33") ? 4 : 0;
+        default:
+            return 0;
+    }
+}
