@@ -153,6 +153,12 @@ bool prepareGbMaps() {
         if (shows(codePoints[size_t(i)]) && (pair & 0xFF) != 0x7F)
             charMaps.gbPairShown[pair >> 6] |= uint64_t(1) << (pair & 63);
     }
+    for (int lead = 0; lead < 256; lead++) {
+        bool shown = lead >= 0x81 && lead <= 0xFE;
+        for (int trail = 0x40; shown && trail <= 0xFE; trail++)
+            shown = trail == 0x7F || bitIsSet(charMaps.gbPairShown, uint32_t(lead << 8 | trail));
+        charMaps.gbRowsShown[lead] = shown;
+    }
     for (uint32_t index = 0; index < uint32_t(fourByteBmpCodes); index++)
         if (shows(codePoints[size_t(pairCount) + index]))
             charMaps.gbFourShown[index >> 6] |= uint64_t(1) << (index & 63);
@@ -162,11 +168,12 @@ bool prepareGbMaps() {
 
 bool prepareBig5Map() {
     if (charMaps.big5Ready) return true;
+    if (!prepareUnicodeMap()) return false;
     std::vector<uint8_t> pairs = allPairs(0x40, 0xFE);
     int pairCount = int(pairs.size() / 2);
     std::vector<uint32_t> codePoints(static_cast<size_t>(pairCount));
-    // Windows' Big5 (code page 950), as Big5 files are written; glibc's BIG5 has its euro
-    // sign and box drawing too.
+    // glibc's BIG5 is Windows' code page 950, as Big5 files are written: its euro sign and
+    // box drawing included.
     if (!convertEach({"BIG5", "UTF-32LE", false, true}, pairs.data(), 2, pairCount,
                      codePoints.data())) {
         reportMissing("Big5");
@@ -175,9 +182,9 @@ bool prepareBig5Map() {
     for (int i = 0; i < pairCount; i++) {
         uint32_t cp = codePoints[size_t(i)];
         int trail = pairs[2 * i + 1];
-        bool bigFiveTrail = trail <= 0x7E || trail >= 0xA1;
-        charMaps.big5ToUnicode[i] =
-            cp != refused && cp >= 0x80 && cp < 0x10000 && bigFiveTrail ? uint16_t(cp) : 0;
+        bool big5Trail = trail <= 0x7E || trail >= 0xA1;
+        bool character = cp != refused && cp >= 0x80 && big5Trail;
+        charMaps.big5Pair[i] = character ? codeForCodePoint(cp) : 0;
     }
     charMaps.big5Ready = true;
     return true;

@@ -16,16 +16,18 @@ constexpr int fourByteAstralEnd = fourByteAstralStart + 0x100000;
 struct CharMaps {
     bool unicodeReady;                   // fromUnicode filled
     bool gbReady;                        // gbPairShown and gbFourShown filled
-    bool big5Ready;                      // big5ToUnicode filled
+    bool big5Ready;                      // big5Pair filled
     uint32_t fromUnicode[0x10000];       // BMP code point -> code; boxCode where nothing can show
+    bool gbRowsShown[256];               // lead byte -> every pair of its row is shown as it is
     uint64_t gbPairShown[0x10000 / 64];  // bit per lead << 8 | trail: shown as it is
     uint64_t gbFourShown[fourByteBmpCodes / 64 + 1];  // bit per BMP four-byte code: shown
-    uint16_t big5ToUnicode[126 * pairTrails];         // (lead - 0x81, trail - 0x40) -> BMP, 0: none
+    uint32_t big5Pair[126 * pairTrails];  // (lead - 0x81, trail - 0x40) -> code; 0: no character
 };
 
 extern CharMaps charMaps;
 
-// Each false when iconv lacks the encoding (the tables then stay unfilled).
+// Each false when iconv lacks the encoding (the tables then stay unfilled). The Big5 map
+// needs the Unicode map.
 bool prepareUnicodeMap();
 bool prepareGbMaps();
 bool prepareBig5Map();
@@ -36,4 +38,8 @@ inline bool bitIsSet(const uint64_t* bits, uint32_t index) {
 
 inline bool isPrivateUse(uint32_t codePoint) {
     return codePoint >= 0xE000 && codePoint <= 0xF8FF;
+}
+
+inline uint32_t codeForCodePoint(uint32_t codePoint) {
+    return codePoint < 0x10000 ? charMaps.fromUnicode[codePoint] : boxCode;
 }

@@ -16,10 +16,41 @@ struct Step {
 
 constexpr uint32_t badSequence = ~0u;  // bytes that are no character: shown as one "□"
 
-inline bool eightAscii(const uint8_t* p, const uint8_t* end, uint64_t* word) {
-    if (end - p < 8) return false;
-    std::memcpy(word, p, 8);
-    return !(*word & 0x8080808080808080ull);
+// Sixteen bytes at once, for the runs that make up most of a text: all ASCII, or all pairs
+// whose every byte is in 0x81..0xFE.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef int8_t Mask16 __attribute__((vector_size(16)));
+
+inline bool load16(const uint8_t* p, const uint8_t* end, Bytes16* v) {
+    if (end - p < 16) return false;
+    std::memcpy(v, p, 16);
+    return true;
+}
+
+inline bool allOf(Mask16 mask) {
+    uint64_t half[2];
+    std::memcpy(half, &mask, 16);
+    return (half[0] & half[1]) == ~0ull;
+}
+
+inline bool allAscii(Bytes16 v) {
+    return allOf(v < 0x80);
+}
+
+constexpr Mask16 leadLanes = {-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0};
+
+// Eight GBK or GB18030 pairs, by their bytes alone: every one of them is a character.
+inline bool eightGbPairs(Bytes16 v) {
+    Mask16 lead = (v >= 0x81) & (v <= 0xFE);
+    Mask16 trail = (v >= 0x40) & (v <= 0xFE) & (v != 0x7F);
+    return allOf((lead & leadLanes) | (trail & ~leadLanes));
+}
+
+// Eight pairs of Big5's shape; whether each is a character its table says.
+inline bool eightBig5Pairs(Bytes16 v) {
+    Mask16 lead = (v >= 0x81) & (v <= 0xFE);
+    Mask16 trail = ((v >= 0x40) & (v <= 0x7E)) | ((v >= 0xA1) & (v <= 0xFE));
+    return allOf((lead & leadLanes) | (trail & ~leadLanes));
 }
 
 // --- UTF-8 ---------------------------------------------------------------------------------
@@ -74,10 +105,6 @@ inline int utf8Sequence(const uint8_t* p, const uint8_t* end, uint32_t* codePoin
     return length;
 }
 
-inline uint32_t codeForCodePoint(uint32_t codePoint) {
-    return codePoint < 0x10000 ? charMaps.fromUnicode[codePoint] : boxCode;
-}
-
 inline Step utf8Step(const uint8_t* p, const uint8_t* end) {
     uint32_t codePoint;
     int length = utf8Sequence(p, end, &codePoint);
@@ -126,9 +153,8 @@ inline Step big5Step(const uint8_t* p, const uint8_t* end) {
     uint8_t lead = p[0];
     if (lead < 0x81 || lead == 0xFF || end - p < 2 || p[1] < 0x40 || p[1] == 0xFF)
         return {1, badSequence};
-    uint16_t codePoint = charMaps.big5ToUnicode[(lead - 0x81) * pairTrails + p[1] - 0x40];
-    if (!codePoint) return {1, badSequence};
-    return {2, charMaps.fromUnicode[codePoint]};
+    uint32_t code = charMaps.big5Pair[(lead - 0x81) * pairTrails + p[1] - 0x40];
+    return code ? Step{2, code} : Step{1, badSequence};
 }
 
 // --- UTF-16 --------------------------------------------------------------------------------

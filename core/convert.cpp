@@ -25,62 +25,86 @@ struct Conversion {
     bool fourByte;  // see ConvertedText
 };
 
-// ASCII passes unchanged, eight bytes at once where eight follow.
-inline void copyAscii(const uint8_t*& in, const uint8_t* end, uint8_t*& out) {
-    uint64_t word;
-    if (eightAscii(in, end, &word)) {
-        std::memcpy(out, &word, 8);
-        in += 8;
-        out += 8;
-    } else {
-        *out++ = *in++;
+// Sixteen bytes at once where they are ASCII, or eight GBK pairs shown as they are, or
+// eight Big5 pairs with two-byte codes. In place and not yet moved, kept bytes need no
+// writing.
+template <TextEncoding encoding>
+inline bool convertSixteen(const uint8_t*& in, const uint8_t* end, uint8_t*& out) {
+    Bytes16 v;
+    if (!load16(in, end, &v)) return false;
+    bool kept = allAscii(v);
+    if constexpr (encoding == TextEncoding::gbk || encoding == TextEncoding::gb18030) {
+        if (!kept && eightGbPairs(v)) {
+            kept = true;
+            for (int i = 0; i < 16; i += 2)
+                kept &= bitIsSet(charMaps.gbPairShown, uint32_t(v[i] << 8 | v[i + 1]));
+        }
     }
+    if constexpr (encoding == TextEncoding::big5) {
+        if (!kept && eightBig5Pairs(v)) {
+            uint32_t codes[8];
+            bool twoByte = true;
+            for (int i = 0; i < 8; i++) {
+                codes[i] = charMaps.big5Pair[(v[2 * i] - 0x81) * pairTrails + v[2 * i + 1] - 0x40];
+                twoByte &= codes[i] - 0x100 < 0xFF00;  // neither none (0) nor four bytes
+            }
+            if (!twoByte) return false;
+            for (int i = 0; i < 8; i++) putCode(out, codes[i], 2);
+            in += 16;
+            return true;
+        }
+    }
+    if (!kept) return false;
+    if (out != in) std::memcpy(out, &v, 16);
+    in += 16;
+    out += 16;
+    return true;
 }
 
 // Converts up to `stop` (a character may run past it, never past the end). False when, in
 // place, a character's code would overwrite what is still to be read.
 template <TextEncoding encoding>
 bool convertRun(Conversion& c, const uint8_t* stop) {
-    constexpr bool byteEncoding =
-        encoding != TextEncoding::utf16le && encoding != TextEncoding::utf16be;
+    constexpr bool pairs = encoding == TextEncoding::gbk || encoding == TextEncoding::gb18030 ||
+                           encoding == TextEncoding::big5;
     const uint8_t* in = c.in;
     const uint8_t* end = c.end;
     uint8_t* out = c.out;
+    bool inPlace = c.inPlace;
+    bool fourByte = c.fourByte;
     bool blocked = false;
-    while (in < stop) {
-        if constexpr (byteEncoding) {
-            if (*in < 0x80) {
-                copyAscii(in, end, out);
+    while (in < stop && !blocked) {
+        if constexpr (encoding != TextEncoding::utf16le && encoding != TextEncoding::utf16be) {
+            if ((pairs || *in < 0x80) && convertSixteen<encoding>(in, end, out)) continue;
+        }
+        // Where sixteen did not go at once, the next sixteen bytes one character at a time.
+        const uint8_t* chunkEnd = stop - in > 16 ? in + 16 : stop;
+        while (in < chunkEnd) {
+            if (*in < 0x80 && encoding != TextEncoding::utf16le &&
+                encoding != TextEncoding::utf16be) {
+                *out++ = *in++;
                 continue;
             }
-        }
-        uint32_t codePoint;
-        if constexpr (encoding == TextEncoding::utf8) {
-            if (plainThreeByte(in, end, &codePoint)) {
-                uint32_t code = charMaps.fromUnicode[codePoint];
-                int length = codeLength(code);
-                if (c.inPlace && out + length > in + 3) {
-                    blocked = true;
-                    break;
-                }
-                putCode(out, code, length);
-                in += 3;
-                continue;
+            uint32_t codePoint;
+            Step step;
+            if (encoding == TextEncoding::utf8 && plainThreeByte(in, end, &codePoint))
+                step = {3, charMaps.fromUnicode[codePoint]};
+            else
+                step = stepAt<encoding>(in, end);
+            uint32_t code = step.code == badSequence ? boxCode : step.code;
+            int length = codeLength(code);
+            if (inPlace && out + length > in + step.length) {
+                blocked = true;
+                break;
             }
+            fourByte |= encoding == TextEncoding::gb18030 && step.length == 4;
+            putCode(out, code, length);
+            in += step.length;
         }
-        Step step = stepAt<encoding>(in, end);
-        uint32_t code = step.code == badSequence ? boxCode : step.code;
-        int length = codeLength(code);
-        if (c.inPlace && out + length > in + step.length) {
-            blocked = true;
-            break;
-        }
-        if constexpr (encoding == TextEncoding::gb18030) c.fourByte |= step.length == 4;
-        putCode(out, code, length);
-        in += step.length;
     }
     c.in = in;
     c.out = out;
+    c.fourByte = fourByte;
     return !blocked;
 }
 

@@ -21,19 +21,53 @@ bool startsWith(const uint8_t* p, int64_t size, const char* mark) {
     return size >= length && !std::memcmp(p, mark, size_t(length));
 }
 
+// Eight pairs in rows GB2312 fills throughout: punctuation rows A1 and A3 and the hanzi,
+// but for the end of row D7.
+inline bool allInFullGb2312Rows(Bytes16 v) {
+    const Mask16 trails = {0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1};
+    Mask16 inRows = (v >= 0xA1) & (v <= 0xFE);
+    Mask16 fullRow = (v == 0xA1) | (v == 0xA3) | ((v >= 0xB0) & (v <= 0xF7) & (v != 0xD7));
+    return allOf(inRows & (fullRow | trails));
+}
+
 // Every byte from 0x80 up stands in a pair at a cell GB2312 fills. Pairs in GB2312's rows
 // that it leaves empty are GBK characters (A2A1 is "ⅰ"), and only conversion shows them.
 bool isWellFormedGb2312(const uint8_t* p, const uint8_t* end) {
-    uint64_t word;
+    Bytes16 v;
     while (p < end) {
-        if (*p < 0x80) {
-            p += eightAscii(p, end, &word) ? 8 : 1;
+        if (load16(p, end, &v) && (allAscii(v) || allInFullGb2312Rows(v))) {
+            p += 16;
             continue;
         }
-        if (end - p < 2 || !isAssignedGb2312(p[0], p[1])) return false;
-        p += 2;
+        const uint8_t* stop = end - p > 16 ? p + 16 : end;
+        while (p < stop) {
+            if (*p < 0x80) {
+                p++;
+                continue;
+            }
+            if (end - p < 2 || !isAssignedGb2312(p[0], p[1])) return false;
+            p += 2;
+        }
     }
     return true;
+}
+
+// Sixteen bytes that are good in `encoding`: ASCII, or eight pairs that are characters.
+template <TextEncoding encoding>
+inline bool sixteenGood(const uint8_t* p, const uint8_t* end) {
+    Bytes16 v;
+    if (!load16(p, end, &v)) return false;
+    if (allAscii(v)) return true;
+    if constexpr (encoding == TextEncoding::gbk || encoding == TextEncoding::gb18030)
+        return eightGbPairs(v);
+    if constexpr (encoding == TextEncoding::big5) {
+        if (!eightBig5Pairs(v)) return false;
+        bool characters = true;
+        for (int i = 0; i < 16; i += 2)
+            characters &= charMaps.big5Pair[(v[i] - 0x81) * pairTrails + v[i + 1] - 0x40] != 0;
+        return characters;
+    }
+    return false;
 }
 
 // The bad sequences of the text read as `encoding`; past `limit` it stops counting and
@@ -42,23 +76,31 @@ bool isWellFormedGb2312(const uint8_t* p, const uint8_t* end) {
 template <TextEncoding encoding>
 int64_t countBad(const uint8_t* p, const uint8_t* end, int64_t limit) {
     int64_t bad = 0;
-    uint64_t word;
     uint32_t codePoint;
     while (p < end) {
-        if (*p < 0x80) {
-            p += eightAscii(p, end, &word) ? 8 : 1;
+        // UTF-8 text has no pairs: only ASCII is worth a look at sixteen bytes.
+        if ((encoding != TextEncoding::utf8 || *p < 0x80) && sixteenGood<encoding>(p, end)) {
+            p += 16;
             continue;
         }
-        if constexpr (encoding == TextEncoding::utf8) {
-            if (plainThreeByte(p, end, &codePoint)) {
-                p += 3;
+        // Where sixteen were not good, the next sixteen bytes one by one.
+        const uint8_t* stop = end - p > 16 ? p + 16 : end;
+        while (p < stop) {
+            if (*p < 0x80) {
+                p++;
                 continue;
             }
+            if constexpr (encoding == TextEncoding::utf8) {
+                if (plainThreeByte(p, end, &codePoint)) {
+                    p += 3;
+                    continue;
+                }
+            }
+            Step step = stepAt<encoding>(p, end);
+            bool euro = encoding == TextEncoding::gb18030 && *p == 0x80;
+            if ((step.code == badSequence || euro) && ++bad > limit) return bad;
+            p += step.length;
         }
-        Step step = stepAt<encoding>(p, end);
-        bool euro = encoding == TextEncoding::gb18030 && *p == 0x80;
-        if ((step.code == badSequence || euro) && ++bad > limit) return bad;
-        p += step.length;
     }
     return bad;
 }
