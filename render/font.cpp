@@ -88,7 +88,9 @@ const uint8_t* fetchGlyph(int32_t offset) {
     if (offset <= fontCacheSize - glyphBytes) return font.cache + offset;
     if (offset >= secondFontTag) {
         if (!font.secondStream && !openSecondFont()) return font.cache + boxOffset;
-        return streamGlyph(font.secondStream, offset - secondFontTag);
+        // Held whole in memory, the second font is its own cache.
+        const uint8_t* held = heldFontBytes(font.secondStream, offset - secondFontTag, glyphBytes);
+        return held ? held : streamGlyph(font.secondStream, offset - secondFontTag);
     }
     if (!font.fontStream) return emptyGlyph;
     return streamGlyph(font.fontStream, offset);
