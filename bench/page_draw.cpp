@@ -202,10 +202,8 @@ void BM_PageTurn(benchmark::State& state) {
     for (auto _ : state) {
         initgraph();
         useHeadlessKeys(keys);
-        resetPageTable();
+        setUpDocumentScreen();
         doc.textPos = 0;
-        cursor.yLimit = uint16_t(480 - 2 * settings.glyphSize - settings.bottomMargin);
-        resetCursor();
         auto start = std::chrono::steady_clock::now();
         try {
             runMainLoop();

@@ -11,12 +11,14 @@
 
 namespace {
 
+constexpr const char* untitled = "pelm";  // before a file names the window
+
 struct DisplayState {
     const DisplayOps* open = nullptr;  // between initgraph and closegraph
     bool forcedHeadless = false;       // forceHeadless(true): no window, no frames
     std::string error;                 // why the last initgraph failed
     std::string fileName;              // base name of the file the title names
-    std::string title = "pelm";        // the window title as it stands
+    std::string title = untitled;      // the window title as it stands
 };
 
 DisplayState display;
@@ -88,6 +90,12 @@ void showPageStatus(const char* file, long page, int percent) {
     std::string name = file ? baseName(file) : display.fileName;
     setTitle("pelm - " + name + " - page " + std::to_string(page) + " - " +
              std::to_string(percent) + "%");
+}
+
+void resetDisplayState() {
+    display.fileName.clear();
+    display.title = untitled;
+    resetFrameCount();
 }
 
 void ringBell() {

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -21,8 +19,8 @@
 #include "platform/window.h"
 #include "render/font.h"
 #include "render/layout.h"
-
-namespace fs = std::filesystem;
+#include "support/program_end.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -77,12 +75,6 @@ std::string gb18030(const std::string& utf8) {
 
 Bitmap bytesOf(const uint8_t* glyph) {
     return Bitmap(reinterpret_cast<const char*>(glyph), 32);
-}
-
-struct ProgramEnd {};
-
-[[noreturn]] void endByThrow(int) {
-    throw ProgramEnd{};
 }
 
 class SecondFont : public ::testing::Test {
@@ -174,17 +166,12 @@ TEST_F(SecondFont, WhatUnifontLacksIsTheBox) {
 TEST_F(SecondFont, ConvertedTextLaysOutInGlyphCells) {
     forceHeadless(true);
     ASSERT_GE(initgraph(), 0);
-    setExitHandler(endByThrow);
     useHeadlessKeys("");
     cursor.yLimit = uint16_t(screenHeight - 2 * settings.glyphSize - settings.bottomMargin);
     resetCursor();
     // A lone CR breaks the line and keeps the character after it.
     useDocument(gb18030("À們a啊\r\nⅰ\r한"));
-    try {
-        runMainLoop();
-    } catch (const ProgramEnd&) {
-    }
-    setExitHandler(nullptr);
+    EXPECT_EQ(statusAtEnd(runMainLoop), 3);  // out of keys at the end of the text
     const int step = settings.glyphSize + settings.charGap;
     const int line = settings.glyphSize + settings.lineGap;
     struct Cell {
@@ -220,9 +207,8 @@ TEST_F(SecondFont, RawDocumentNeverReadsTheSecondFont) {
 }
 
 TEST_F(SecondFont, MissingFontShowsBoxesAndWarnsOnce) {
-    const fs::path empty = fs::temp_directory_path() / ("pelm-nofont-" + std::to_string(getpid()));
-    fs::create_directories(empty);
-    setenv("PELM_HOME", empty.c_str(), 1);
+    ScratchDir empty;
+    setenv("PELM_HOME", empty.path().c_str(), 1);
     const Bitmap box = bytesOf(font.cache + glyphOffset(0xA1, 0xF5));
 
     testing::internal::CaptureStderr();
@@ -235,7 +221,6 @@ TEST_F(SecondFont, MissingFontShowsBoxesAndWarnsOnce) {
     Bitmap shown[4];
     for (Bitmap& glyph : shown) glyph = bytesOf(fetchGlyph(nextChar()));
     std::string warned = testing::internal::GetCapturedStderr();
-    fs::remove_all(empty);
 
     EXPECT_EQ(beforeNeeded, "");
     EXPECT_EQ(shown[0], box);
