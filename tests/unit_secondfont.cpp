@@ -115,6 +115,8 @@ const CharacterCase characterCases[] = {
     {"·", 0},            // A1A4 stays GB2312's
     {"—", 0},            // A1AA
     {"□", 0},            // A1F5
+    {"é", 0x00E9},       // A8A6: GB2312's, but not in the font file's rows; 8 wide
+    {"┃", 0x2503},       // A9A7: box drawing, the other row the font file leaves out
     {"ⅰ", 0x2170},       // A2A1: a GB2312 row, but a cell GB2312 leaves empty; 8 wide
     {"€", 0x20AC},       // A2E3
     {"丂", 0x4E02},      // 8140: first two-byte code
