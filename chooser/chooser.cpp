@@ -29,15 +29,17 @@ constexpr size_t maxHeaderBytes = 19;
 constexpr size_t headerTailBytes = 16;
 constexpr size_t maxNameBytes = 18;  // wider would run into the right column
 
+// The arrows are scan codes that follow the extended prefix 0, which the chooser ignores:
+// so "H", "P", "M" and "K" move the highlight too.
 enum Key {
-    keyEnter = 13,
+    keyEnter = '\r',
     keyEsc = 27,
     keyUp = 72,
     keyDown = 80,
     keyRight = 77,
     keyLeft = 75,
-    keyDelete = 100,      // "d"
-    keyDeleteUpper = 68,  // "D", and F10 since the chooser ignores the extended prefix
+    keyDelete = 'd',
+    keyDeleteUpper = 'D',  // and F10, whose scan code it is
 };
 
 struct ChooserWindow {

@@ -18,3 +18,5 @@ int listDirectory();
 // Index of the chosen name, or -1 (Esc) with the page put back.
 int chooseFile();
 void releaseFileList();
+// Frees the listing and puts the record back as at start.
+void resetFileTable();

@@ -31,6 +31,12 @@ void releaseFileList() {
     files.fileCount = 0;
 }
 
+void resetFileTable() {
+    releaseFileList();
+    files.selIndex = -1;
+    files.curFileName.clear();
+}
+
 int listDirectory() {
     releaseFileList();
     std::vector<std::string> names = listFolder(maxListedFiles);

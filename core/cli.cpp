@@ -8,6 +8,15 @@
 #ifndef PELM_VERSION
 #define PELM_VERSION "unknown"
 #endif
+#ifndef PELM_COPYRIGHT
+#define PELM_COPYRIGHT "pelm developers"
+#endif
+
+static const char licenceText[] =
+    "License GPLv2+: GNU GPL version 2 or later "
+    "<https://gnu.org/licenses/old-licenses/gpl-2.0.html>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 static const char helpText[] =
     "Usage: pelm [--help | --version] filename [config]\n"
@@ -47,7 +56,8 @@ bool handleInfoOption(int argc, char** argv) {
         return true;
     }
     if (!std::strcmp(argv[1], "--version")) {
-        std::printf("pelm %s\n", PELM_VERSION);
+        std::printf("pelm %s\nCopyright (C) %s\n", PELM_VERSION, PELM_COPYRIGHT);
+        std::fputs(licenceText, stdout);
         return true;
     }
     return false;

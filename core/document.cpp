@@ -47,6 +47,15 @@ void freeText() {
     doc.textBuf = nullptr;
 }
 
+void resetDocument() {
+    freeText();
+    doc.textSize = 0;
+    doc.textPos = 0;
+    doc.fileName.clear();
+    doc.encodingName = "GB2312";
+    doc.converted = false;
+}
+
 // At the end byte the position stays, and the end is handled as after a glyph: a beep here,
 // then advanceGlyph beeps again and waits for a command.
 int nextByte() {

@@ -25,6 +25,8 @@ constexpr int endOfText = -1;                      // what nextByte gives at the
 // handle is closed all the same).
 uint8_t* loadText(int handle);
 void freeText();
+// Frees the text and puts the record back as at start.
+void resetDocument();
 int nextByte();
 bool atEnd();
 const uint8_t* addOffset(const uint8_t* base, int32_t count);

@@ -113,7 +113,7 @@ static void applyConfig() {
         std::printf("Warnning, no CONFIG found, default settings taken.\n");
 }
 
-static void setUpDocumentScreen() {
+void setUpDocumentScreen() {
     setbkcolor(settings.bkColor);
     setcolor(settings.fgColor);
     cleardevice();

@@ -12,5 +12,8 @@ extern ReloadRequest reload;
 // The whole program: returns only through exitProgram.
 [[noreturn]] void pelmMain(int argc, char** argv);
 void runMainLoop();
+// The document's page: its colours, a cleared screen, the page's lower limit for two glyph
+// heights, the cursor at the top and an empty page table.
+void setUpDocumentScreen();
 // Closes the banner and configuration streams and drops a pending reload.
 void resetStartup();

@@ -12,26 +12,10 @@
 #include "render/font.h"
 #include "render/layout.h"
 
-static void resetDocument() {
-    freeText();
-    doc.textSize = 0;
-    doc.textPos = 0;
-    doc.fileName.clear();
-    doc.encodingName = "GB2312";
-    doc.converted = false;
-}
-
-static void resetFileTable() {
-    releaseFileList();
-    files.selIndex = -1;
-    files.curFileName.clear();
-}
-
 void resetViewerState() {
     resetSettings();
     resetDocument();
     resetEncodingNotices();
-    nameEncoding(nullptr);
     cursor = TextCursor{};
     resetCursor();
     lastCharEnd = CharEnd::textEnd;
@@ -41,4 +25,5 @@ void resetViewerState() {
     resetFileTable();
     resetStartup();
     resetGraphics();
+    resetDisplayState();
 }

@@ -7,12 +7,10 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "harness.h"
-#include "pager/pageloop.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "platform/testhooks.h"
 #include "render/font.h"
-#include "render/layout.h"
 
 namespace {
 
@@ -36,12 +34,7 @@ void runLayout(void* context) {
     for (int i = 0; i < 7; ++i) *fields[i] = input->numbers[i];
     settings.bkColor = input->colours >> 4;
     settings.fgColor = input->colours & 15;
-    setbkcolor(settings.bkColor);
-    setcolor(settings.fgColor);
-    cleardevice();
-    cursor.yLimit = static_cast<uint16_t>(480 - 2 * settings.glyphSize - settings.bottomMargin);
-    resetCursor();
-    resetPageTable();
+    setUpDocumentScreen();
     if (!openFontStream()) return;
     int handle = openReadOnly("layout.txt");
     if (handle < 0 || !(doc.textBuf = loadText(handle))) return;

@@ -150,6 +150,7 @@ void clearScratchFolder() {
         if (name != "." && name != ".." && name != "sub") removeTree(folder + "/" + name);
     mkdir((folder + "/sub").c_str(), 0700);
     symlink(PELM_FUZZ_ZIKU, (folder + "/ziku").c_str());
+    symlink(PELM_FUZZ_ZIKU_GB18030, (folder + "/ziku-gb18030").c_str());
 }
 
 std::vector<std::string_view> splitParts(std::string_view input, size_t maxParts) {

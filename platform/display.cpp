@@ -11,12 +11,14 @@
 
 namespace {
 
+constexpr const char* untitled = "pelm";  // before a file names the window
+
 struct DisplayState {
     const DisplayOps* open = nullptr;  // between initgraph and closegraph
     bool forcedHeadless = false;       // forceHeadless(true): no window, no frames
     std::string error;                 // why the last initgraph failed
     std::string fileName;              // base name of the file the title names
-    std::string title = "pelm";        // the window title as it stands
+    std::string title = untitled;      // the window title as it stands
     std::string encoding;              // what the title names the text as; empty: nothing
 };
 
@@ -98,6 +100,13 @@ void nameEncoding(const char* encoding) {
 
 const std::string& windowTitle() {
     return display.title;
+}
+
+void resetDisplayState() {
+    display.fileName.clear();
+    display.title = untitled;
+    display.encoding.clear();
+    resetFrameCount();
 }
 
 void ringBell() {

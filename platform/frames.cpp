@@ -116,6 +116,10 @@ void stopFrames() {
     frames.dir.clear();
 }
 
+void resetFrameCount() {
+    frames.count = 0;
+}
+
 void writeFrame() {
     if (frames.dir.empty()) return;
     char name[32];

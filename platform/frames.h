@@ -6,6 +6,8 @@
 // rather than losing frames later.
 void startFrames();
 void stopFrames();
+// Numbering starts again from the first frame.
+void resetFrameCount();
 // One frame for this key wait, when PELM_FRAMES asked for them.
 void writeFrame();
 // The screen as it stands to pelm-NNNN.png in the current folder; a message on failure.

@@ -1,9 +1,9 @@
 // Glyph cells: what putimage makes of a glyph's planar image, put straight from the glyph's
 // 32 bytes. Every glyph of a page comes here, so a cell inside the clip area is written a row
 // at a time without a test per dot.
-#include <bit>
 #include <cstring>
 
+#include "platform/dotmask.h"
 #include "platform/window.h"
 #include "platform/screenstate.h"
 
@@ -16,23 +16,8 @@ namespace {
 
 constexpr int cellSide = 16;
 
-// dotMask[b]: the eight dots of glyph byte b as bytes, 0xFF under a set bit, leftmost dot
-// (the most significant bit) first in memory.
-constexpr auto dotMask = [] {
-    struct Table {
-        uint64_t masks[256];
-    } t{};
-    for (int b = 0; b < 256; ++b)
-        for (int j = 0; j < 8; ++j)
-            if (b & (0x80 >> j)) {
-                int shift = std::endian::native == std::endian::little ? 8 * j : 56 - 8 * j;
-                t.masks[b] |= uint64_t(0xFF) << shift;
-            }
-    return t;
-}();
-
 void putRowsByTable(uint8_t* out, const uint8_t* bitmap, int value) {
-    const uint64_t colour = uint64_t(value) * 0x0101010101010101ULL;
+    const uint64_t colour = eightOf(uint8_t(value));
     for (int r = 0; r < cellSide; ++r, out += screenWidth) {
         uint64_t left = dotMask.masks[bitmap[2 * r]] & colour;
         uint64_t right = dotMask.masks[bitmap[2 * r + 1]] & colour;

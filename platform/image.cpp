@@ -3,11 +3,11 @@
 // most significant bit. Glyphs do not come this way (see putGlyphCell): only the windows that
 // put the page back do.
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "platform/dotmask.h"
 #include "platform/window.h"
 #include "platform/screenstate.h"
 
@@ -25,25 +25,11 @@ ImageShape shapeOf(const uint8_t* image) {
     return {width, height, (width + 7) / 8};
 }
 
-// planeDots[p][b]: the eight pixels of a plane byte b of colour bit p, one byte a pixel,
-// leftmost first in memory, each holding the bit's value where b has its bit set.
-constexpr auto planeDots = [] {
-    struct Table {
-        uint64_t dots[4][256];
-    } t{};
-    for (int plane = 0; plane < 4; ++plane)
-        for (int b = 0; b < 256; ++b)
-            for (int j = 0; j < 8; ++j)
-                if (b & (0x80 >> j)) {
-                    int shift = std::endian::native == std::endian::little ? 8 * j : 56 - 8 * j;
-                    t.dots[plane][b] |= uint64_t(1) << (shift + plane);
-                }
-    return t;
-}();
-
+// The eight pixels of plane byte b of each of the four planes, colour bit 3 first.
 uint64_t eightDots(const uint8_t* row, int rowBytes, int b) {
-    return planeDots.dots[3][row[b]] | planeDots.dots[2][row[rowBytes + b]] |
-           planeDots.dots[1][row[2 * rowBytes + b]] | planeDots.dots[0][row[3 * rowBytes + b]];
+    return (dotMask.masks[row[b]] & eightOf(8)) | (dotMask.masks[row[rowBytes + b]] & eightOf(4)) |
+           (dotMask.masks[row[2 * rowBytes + b]] & eightOf(2)) |
+           (dotMask.masks[row[3 * rowBytes + b]] & eightOf(1));
 }
 
 // The whole image lies inside the clip area: no dot needs a test.

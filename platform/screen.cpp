@@ -7,11 +7,7 @@
 ScreenState screenState;
 
 void resetGraphics() {
-    std::memset(screenState.pixels, 0, sizeof screenState.pixels);
-    screenState.drawColor = WHITE;
-    screenState.bkColor = BLACK;
-    screenState.fillColor = WHITE;
-    screenState.viewport = {0, 0, screenWidth - 1, screenHeight - 1, 1};
+    screenState = ScreenState{};
 }
 
 const uint8_t* screenPixels() {

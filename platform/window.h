@@ -68,6 +68,9 @@ void putGlyphCell(int left, int top, const uint8_t* bitmap, int value);
 const uint8_t* screenPixels();
 // Everything back to the state at program start (screen 0, colour 15, whole-screen viewport).
 void resetGraphics();
+// The window title and the count of frames written back to their start; an open display and
+// the frames' folder stay as they are.
+void resetDisplayState();
 
 // Waits for a key. Flushes standard output and shows the screen first (and writes a frame
 // when PELM_FRAMES is set). A key without an ASCII code gives 0, then its scan code.

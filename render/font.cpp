@@ -28,8 +28,15 @@ int32_t glyphOffset(int lead, int trail) {
 
 constexpr int32_t boxOffset = 84 * glyphBytes;  // A1F5 "□", in the cache
 
+// The font file has no rows 0xA8-0xAF: there glyphOffset lands on hanzi, which a raw document
+// shows as it always did, but a converted one takes pinyin, bopomofo and box drawing from the
+// second font.
+static bool inFontFile(int lead, int trail) {
+    return isAssignedGb2312(lead, trail) && (lead < 0xA8 || lead > 0xAF);
+}
+
 int32_t convertedPairOffset(int lead, int trail) {
-    if (isAssignedGb2312(lead, trail)) return glyphOffset(lead, trail);
+    if (inFontFile(lead, trail)) return glyphOffset(lead, trail);
     int32_t number = pairGlyphNumber(lead, trail);
     return number < 0 ? boxOffset : secondFontTag + number * glyphBytes;
 }
@@ -88,7 +95,9 @@ const uint8_t* fetchGlyph(int32_t offset) {
     if (offset <= fontCacheSize - glyphBytes) return font.cache + offset;
     if (offset >= secondFontTag) {
         if (!font.secondStream && !openSecondFont()) return font.cache + boxOffset;
-        return streamGlyph(font.secondStream, offset - secondFontTag);
+        // Held whole in memory, the second font is its own cache.
+        const uint8_t* held = heldFontBytes(font.secondStream, offset - secondFontTag, glyphBytes);
+        return held ? held : streamGlyph(font.secondStream, offset - secondFontTag);
     }
     if (!font.fontStream) return emptyGlyph;
     return streamGlyph(font.fontStream, offset);

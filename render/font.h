@@ -28,9 +28,9 @@ struct FontState {
 extern FontState font;
 
 int32_t glyphOffset(int lead, int trail);
-// Glyph offsets of the codes of a converted (GB18030) document: an assigned GB2312 cell keeps
-// its glyph in the configured font, any other code has one in the second font, and bytes that
-// are no code get the box A1F5.
+// Glyph offsets of the codes of a converted (GB18030) document: an assigned GB2312 cell that
+// the font file holds keeps its glyph in the configured font, any other code has one in the
+// second font, and bytes that are no code get the box A1F5.
 int32_t convertedPairOffset(int lead, int trail);
 int32_t convertedQuadOffset(int b1, int b2, int b3, int b4);
 // Fills the cache from settings.fontPath; false when the file cannot be opened.

@@ -121,10 +121,6 @@ PelmRun runChooser(const ScratchDir& dir, const std::string& document, const std
     return run;
 }
 
-bool samePicture(const Frame& a, const Frame& b) {
-    return a.pixels == b.pixels;
-}
-
 long beeps(const PelmRun& run) {
     return std::count(run.out.begin(), run.out.end(), '\a');
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/documents.h"
 #include "support/run_pelm.h"
 
 namespace {
@@ -31,19 +32,6 @@ std::string scratchFont(int seed) {
     for (int n = 0; n < fontRecords; ++n)
         for (int i = 0; i < 32; ++i) bytes += char(fontByte(seed, n, i));
     return bytes;
-}
-
-// The GB2312 code of glyph number n: rows 0xA1-0xA7, then 0xB0 onward.
-std::string code(int n) {
-    int row = n < 658 ? 0xA1 + n / 94 : 0xB0 + (n - 658) / 94;
-    int cell = 0xA1 + (n < 658 ? n : n - 658) % 94;
-    return {char(row), char(cell)};
-}
-
-std::string repeat(const std::string& s, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += s;
-    return out;
 }
 
 std::string keys(std::initializer_list<int> codes) {
@@ -148,111 +136,89 @@ TEST(CoreLetterH, HasDots) {
 
 struct StartupCase {
     const char* name;
-    std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> files;
-    bool packageData;  // false: the package data folder is an empty one
-    std::string keys;
-    std::string out;
-    int status;
-    size_t frames;
+    std::vector<std::string> args = {};
+    std::vector<std::pair<std::string, std::string>> files = {};
+    bool packageData = true;  // false: the package data folder is an empty one
+    std::string keys = "";
+    std::string out = "";
+    int status = 1;
+    size_t frames = 0;
 };
 
 const std::string font0 = scratchFont(0);
 
 const StartupCase startupCases[] = {
-    {"no argument", {}, {}, true, "", "Usage: pelm filename.filetype\n", 1, 0},
-    {"missing text file",
-     {"missing.txt"},
-     {{"pelm.def", ""}, {"ziku", font0}},
-     true,
-     "",
-     "Error opening missing.txt.\n",
-     1,
-     0},
-    {"a folder is no text file",
-     {"."},
-     {{"pelm.def", ""}, {"ziku", font0}},
-     true,
-     "",
-     "Error opening ..\n",
-     1,
-     0},
-    {"missing text file comes before a missing pelm.def",
-     {"missing.txt"},
-     {},
-     false,
-     "",
-     "Error opening missing.txt.\n",
-     1,
-     0},
-    {"missing pelm.def",
-     {"doc.txt"},
-     {{"doc.txt", "H"}, {"ziku", font0}},
-     false,
-     "",
-     "pelm.def is missing, package not complete.\n",
-     1,
-     0},
-    {"missing ziku",
-     {"doc.txt"},
-     {{"doc.txt", "H"}, {"pelm.def", ""}},
-     false,
-     "",
-     "Null fpz\n",
-     1,
-     0},
-    {"ziku from the package data",
-     {"doc.txt"},
-     {{"doc.txt", ""}, {"pelm.def", ""}},
-     true,
-     "x",
-     bel + noConfigWarning,
-     1,
-     1},
-    {"no config: the warning follows the banner's beep",
-     {"doc.txt"},
-     {{"doc.txt", ""}, {"pelm.def", ""}, {"ziku", font0}},
-     false,
-     "x",
-     bel + noConfigWarning,
-     1,
-     1},
-    {"config naming a missing font path",
-     {"doc.txt"},
-     {{"doc.txt", "H"}, {"pelm.def", ""}, {"ziku", font0}, {"config", "nofont\n"}},
-     false,
-     "x",
-     bel + "Error reading ziku file\n",
-     0,
-     1},
-    {"a second argument that is missing falls back to config",
-     {"doc.txt", "none.cfg"},
-     {{"doc.txt", "H"}, {"pelm.def", ""}, {"ziku", font0}, {"config", "nofont\n"}},
-     false,
-     "x",
-     bel + "Error reading ziku file\n",
-     0,
-     1},
-    {"a second argument is taken before config",
-     {"doc.txt", "my.cfg"},
-     {{"doc.txt", ""},
-      {"pelm.def", ""},
-      {"ziku", font0},
-      {"config", "ziku\n"},
-      {"my.cfg", "nofont\n"}},
-     false,
-     "x",
-     bel + "Error reading ziku file\n",
-     0,
-     1},
-    {"the banner's key is waited for",
-     {"doc.txt"},
-     {{"doc.txt", ""}, {"pelm.def", ""}, {"ziku", font0}},
-     false,
-     "",
-     bel,
-     3,
-     1},
+    {.name = "no argument", .out = "Usage: pelm filename.filetype\n"},
+    {.name = "missing text file",
+     .args = {"missing.txt"},
+     .files = {{"pelm.def", ""}, {"ziku", font0}},
+     .out = "Error opening missing.txt.\n"},
+    {.name = "a folder is no text file",
+     .args = {"."},
+     .files = {{"pelm.def", ""}, {"ziku", font0}},
+     .out = "Error opening ..\n"},
+    {.name = "missing text file comes before a missing pelm.def",
+     .args = {"missing.txt"},
+     .packageData = false,
+     .out = "Error opening missing.txt.\n"},
+    {.name = "missing pelm.def",
+     .args = {"doc.txt"},
+     .files = {{"doc.txt", "H"}, {"ziku", font0}},
+     .packageData = false,
+     .out = "pelm.def is missing, package not complete.\n"},
+    {.name = "missing ziku",
+     .args = {"doc.txt"},
+     .files = {{"doc.txt", "H"}, {"pelm.def", ""}},
+     .packageData = false,
+     .out = "Null fpz\n"},
+    {.name = "ziku from the package data",
+     .args = {"doc.txt"},
+     .files = {{"doc.txt", ""}, {"pelm.def", ""}},
+     .keys = "x",
+     .out = bel + noConfigWarning,
+     .frames = 1},
+    {.name = "no config: the warning follows the banner's beep",
+     .args = {"doc.txt"},
+     .files = {{"doc.txt", ""}, {"pelm.def", ""}, {"ziku", font0}},
+     .packageData = false,
+     .keys = "x",
+     .out = bel + noConfigWarning,
+     .frames = 1},
+    {.name = "config naming a missing font path",
+     .args = {"doc.txt"},
+     .files = {{"doc.txt", "H"}, {"pelm.def", ""}, {"ziku", font0}, {"config", "nofont\n"}},
+     .packageData = false,
+     .keys = "x",
+     .out = bel + "Error reading ziku file\n",
+     .status = 0,
+     .frames = 1},
+    {.name = "a second argument that is missing falls back to config",
+     .args = {"doc.txt", "none.cfg"},
+     .files = {{"doc.txt", "H"}, {"pelm.def", ""}, {"ziku", font0}, {"config", "nofont\n"}},
+     .packageData = false,
+     .keys = "x",
+     .out = bel + "Error reading ziku file\n",
+     .status = 0,
+     .frames = 1},
+    {.name = "a second argument is taken before config",
+     .args = {"doc.txt", "my.cfg"},
+     .files = {{"doc.txt", ""},
+               {"pelm.def", ""},
+               {"ziku", font0},
+               {"config", "ziku\n"},
+               {"my.cfg", "nofont\n"}},
+     .packageData = false,
+     .keys = "x",
+     .out = bel + "Error reading ziku file\n",
+     .status = 0,
+     .frames = 1},
+    {.name = "the banner's key is waited for",
+     .args = {"doc.txt"},
+     .files = {{"doc.txt", ""}, {"pelm.def", ""}, {"ziku", font0}},
+     .packageData = false,
+     .out = bel,
+     .status = 3,
+     .frames = 1},
 };
 
 TEST(CoreStartup, MessagesAndStatuses) {

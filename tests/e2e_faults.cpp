@@ -3,24 +3,18 @@
 // checks are differential: the faulty run against a run on the files as pelm should see them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/documents.h"
 #include "support/run_pelm.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,23 +33,6 @@ const std::string& bundledFont() {
     return bytes;
 }
 
-// The GB2312 code of glyph number n: rows 0xA1-0xA7, then 0xB0 onward.
-std::string code(int n) {
-    int row = n < 658 ? 0xA1 + n / 94 : 0xB0 + (n - 658) / 94;
-    int cell = 0xA1 + (n < 658 ? n : n - 658) % 94;
-    return {char(row), char(cell)};
-}
-
-std::string codes(int first, int last) {
-    std::string text;
-    for (int n = first; n <= last; ++n) text += code(n);
-    return text;
-}
-
-bool samePicture(const Frame& a, const Frame& b) {
-    return a.pixels == b.pixels && std::equal(a.palette, a.palette + 16, b.palette);
-}
-
 testing::AssertionResult sameFrames(const PelmRun& a, const PelmRun& b) {
     if (a.frames.size() != b.frames.size())
         return testing::AssertionFailure()
@@ -71,60 +48,6 @@ PelmRun runKeys(const ScratchDir& dir, std::vector<std::string> args, const std:
     options.args = std::move(args);
     options.keys = keys;
     return runPelm(dir, options);
-}
-
-// pelm run by a shell script in `dir` ($PELM is the binary), for what runPelm cannot set up:
-// resource limits, a closed descriptor, a current folder that is gone. The environment is
-// runPelm's: headless, keys from a file and on standard input, frames, the package data.
-PelmRun runScript(const ScratchDir& dir, const std::string& script, const std::string& keys) {
-    ScratchDir own;
-    own.write("keys", keys);
-    std::string frames = own.path() + "/frames";
-    fs::create_directory(frames);
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, "PELM", 4) != 0) env.push_back(*entry);
-    env.push_back("PELM_VIDEO=headless");
-    env.push_back("PELM_KEYS=" + own.path() + "/keys");
-    env.push_back("PELM_FRAMES=" + frames);
-    env.push_back("PELM_HOME=" PELM_SHARE_DIR);
-    env.push_back("PELM=" PELM_BINARY);
-    std::vector<char*> envp;
-    for (std::string& item : env) envp.push_back(item.data());
-    envp.push_back(nullptr);
-    std::string keyPath = own.path() + "/keys", outPath = own.path() + "/out",
-                errPath = own.path() + "/err";
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(keyPath.c_str(), O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0 || chdir(dir.path().c_str()) != 0)
-            _exit(126);
-        execle("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr), envp.data());
-        _exit(127);
-    }
-    PelmRun run;
-    int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(outPath);
-    run.err = readFile(errPath);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(frames)) names.push_back(entry.path());
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) run.frames.push_back(readFrame(name));
-    return run;
 }
 
 // --- Short font files ----------------------------------------------------------------------
@@ -220,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsRemovedFont,
 
 struct UnlistedFolderCase {
     const char* name;
-    const char* script;  // enters a folder that cannot be listed, then runs pelm
+    const char* script;  // enters a folder that cannot be listed before pelm runs
     bool needsNonRoot;   // root reads any folder whatever its mode
 };
 
@@ -237,9 +160,11 @@ TEST_P(FaultsUnlistedFolder, GivesAnEmptyChooser) {
     if (c.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root lists a folder whatever its mode";
     ScratchDir dir;
     dir.write("doc.txt", codes(100, 140) + "\r\nabc");
-    std::string script =
-        std::string(c.script) + " && exec \"$PELM\" \"" + dir.path() + "/doc.txt\"";
-    PelmRun run = runScript(dir, script, std::string(" vdx\r") + escape);
+    PelmOptions options;
+    options.shellPrefix = c.script;
+    options.args = {dir.path() + "/doc.txt"};
+    options.keys = std::string(" vdx\r") + escape;
+    PelmRun run = runPelm(dir, options);
     EXPECT_EQ(run.status, 1) << run.err;
     ASSERT_EQ(run.frames.size(), 6u) << run.err;
     EXPECT_FALSE(samePicture(run.frames[2], run.frames[1]));  // the window is shown
@@ -304,9 +229,11 @@ TEST_P(FaultsNoMemory, SaysTooLargeToLoadAndEnds) {
     dir.write("big.txt", "");
     fs::resize_file(dir.path() + "/big.txt", uintmax_t(1) << 30);  // sparse
     dir.write("doc.txt", "abc");
-    std::string script = "ulimit -v 262144 && exec \"$PELM\"";
-    for (const std::string& arg : c.args) script += " " + arg;
-    PelmRun run = runScript(dir, script, c.keys);
+    PelmOptions options;
+    options.args = c.args;
+    options.keys = c.keys;
+    options.addressSpaceLimit = size_t(256) << 20;
+    PelmRun run = runPelm(dir, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "pelm: big.txt: too large to load\n");
 }
@@ -341,7 +268,11 @@ TEST_P(FaultsClosedOutput, WorksAndWritesIntoNoFile) {
     ScratchDir dir;
     dir.write("doc.txt", document);
     if (c.config) dir.write("config", config);
-    PelmRun closed = runScript(dir, "exec \"$PELM\" doc.txt 1>&-", keys);
+    PelmOptions closing;
+    closing.args = {"doc.txt"};
+    closing.keys = keys;
+    closing.shellPrefix = "exec 1>&-";
+    PelmRun closed = runPelm(dir, closing);
     PelmRun open = runKeys(dir, {"doc.txt"}, keys);
     EXPECT_EQ(closed.status, 1) << closed.err;
     EXPECT_EQ(closed.status, open.status);

@@ -65,10 +65,17 @@ TEST(Install, InstalledPelmFindsItsDataFromAnyFolder) {
     for (const char* file :
          {"bin/pelm", "share/pelm/ziku", "share/pelm/ziku-gb18030", "share/pelm/pelm.def",
           "share/pelm/config", "share/pelm/sample.txt", "share/pelm/short.txt",
-          "share/pelm/mixed.txt", "share/man/man1/pelm.1", "share/doc/pelm/README.md"})
+          "share/pelm/mixed.txt", "share/man/man1/pelm.1.gz", "share/doc/pelm/README.md",
+          "share/doc/pelm/copyright", "share/doc/pelm/changelog.gz"})
         EXPECT_TRUE(isFile(root + "/" + file)) << file;
     EXPECT_EQ(readFile(root + "/share/pelm/ziku"), readFile(std::string(PELM_SHARE_DIR) + "/ziku"));
-    EXPECT_NE(readFile(root + "/share/man/man1/pelm.1").find(".TH PELM 1"), std::string::npos);
+    // The man page names the version --version prints.
+    ASSERT_EQ(shell("gzip -dc " + quoted(root + "/share/man/man1/pelm.1.gz") + " >" +
+                    quoted(prefix.path() + "/pelm.1")),
+              0);
+    EXPECT_NE(
+        readFile(prefix.path() + "/pelm.1").find("\"pelm " PELM_VERSION "\" \"User Commands\""),
+        std::string::npos);
 
     // A folder with nothing of pelm's in it: banner and font come from the prefix.
     ScratchDir elsewhere;
@@ -105,7 +112,11 @@ TEST(InstallCommandLine, HelpAndVersionOnlyAsTheSoleArgument) {
         {{"--help"},
          0,
          "Usage: pelm \\[--help \\| --version\\] filename \\[config\\]\n[^]*PELM_ENCODING[^]*"},
-        {{"--version"}, 0, "pelm [0-9]+\\.[0-9]+\\.[0-9]+\n"},
+        {{"--version"},
+         0,
+         "pelm " PELM_VERSION "\nCopyright \\(C\\) 20[0-9][0-9][^\n]*\n"
+         "License GPLv2\\+: GNU GPL version 2 or later <[^\n]*>\n"
+         "This is free software: [^\n]*\nThere is NO WARRANTY[^\n]*\n"},
         {{"--help", "config"}, 1, "\a"},  // the empty file named --help: the banner's beep
         {{"--version", "--help"}, 1, "Error opening --version\\.\n"},
         {{"--HELP"}, 1, "Error opening --HELP\\.\n"},

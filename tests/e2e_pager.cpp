@@ -2,19 +2,18 @@
 // pages are known, judged by the frames at each key wait, the beeps and the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/documents.h"
 #include "support/run_pelm.h"
+#include "support/text_dots.h"
 
 namespace {
-
-constexpr uint32_t defaultPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                         0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                         0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 constexpr int linesPerPage = 28;  // y = 2, 19, ..., 461 with the default layout
 
@@ -96,10 +95,6 @@ Look lookAt(const Frame& frame, int top, int left) {
     return look;
 }
 
-bool samePicture(const Frame& a, const Frame& b) {
-    return a.pixels == b.pixels && std::equal(a.palette, a.palette + 16, b.palette);
-}
-
 // The help window at (170, 140)-(470, 340): yellow frame, title, separator and the 17 lines
 // at their places on magenta, nothing else.
 const char* const helpLines[] = {"c       change background color",
@@ -120,44 +115,45 @@ const char* const helpLines[] = {"c       change background color",
                                  "cntr-z  shrink character distance",
                                  "ESC     quit"};
 
+constexpr int helpLeft = 170, helpTop = 140, helpRight = 470, helpBottom = 340;
+constexpr int helpInk = 14, helpFill = 5;
+
 struct TextBox {
-    int x, y, chars;
+    int x, y;
+    std::string text;
 };
 
+// Every dot of the window: the text cells against the font, the edges and the separator
+// yellow, and all else magenta.
 void expectHelpWindow(const Frame& frame) {
-    std::vector<TextBox> boxes = {{170 + 134, 140 + 10, 4}};
-    for (int i = 0; i < 17; ++i)
-        boxes.push_back({180, 175 + 10 * i, int(std::string(helpLines[i]).size())});
-    auto inBox = [](const TextBox& box, int x, int y) {
-        return x >= box.x && x < box.x + 8 * box.chars && y >= box.y && y < box.y + 8;
-    };
-    int strays = 0, wrongColours = 0;
-    for (int y = 140; y <= 340; ++y)
-        for (int x = 170; x <= 470; ++x) {
-            int c = frame.at(x, y);
-            bool edge = x == 170 || x == 470 || y == 140 || y == 340 || y == 165;
-            if (edge)
-                wrongColours += c != 14;
-            else if (c != 5 && c != 14)
-                ++wrongColours;
-            else if (c == 14) {
-                bool placed = false;
-                for (const TextBox& box : boxes) placed = placed || inBox(box, x, y);
-                strays += !placed;
-            }
-        }
-    EXPECT_EQ(wrongColours, 0) << "the window is yellow on magenta, framed and divided";
-    EXPECT_EQ(strays, 0) << "yellow dots outside the title and the command lines";
-    // Every line has ink in its first cell and where its description starts (x = 74).
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        const TextBox& box = boxes[i];
-        for (int cellX : {box.x, i == 0 ? box.x : 170 + 74}) {
-            int ink = 0;
-            for (int y = box.y; y < box.y + 8 && y < 340; ++y)
-                for (int x = cellX; x < cellX + 8; ++x) ink += frame.at(x, y) == 14;
-            EXPECT_GT(ink, 0) << "line " << i << " at x " << cellX;
-        }
+    std::vector<TextBox> boxes = {{helpLeft + 134, helpTop + 10, "HELP"}};
+    for (int i = 0; i < 17; ++i) boxes.push_back({180, 175 + 10 * i, helpLines[i]});
+    for (const TextBox& box : boxes) {
+        // The last line runs into the bottom edge, which the window's clip keeps.
+        int rows = std::min(8, helpBottom - box.y);
+        EXPECT_TRUE(
+            showsText(frame.pixels.data(), box.x, box.y, box.text, helpInk, helpFill, rows));
     }
+    auto inText = [&](int x, int y) {
+        for (const TextBox& box : boxes)
+            if (x >= box.x && x < box.x + 8 * int(box.text.size()) && y >= box.y && y < box.y + 8)
+                return true;
+        return false;
+    };
+    int wrong = 0;
+    std::string first;
+    for (int y = helpTop; y <= helpBottom; ++y)
+        for (int x = helpLeft; x <= helpRight; ++x) {
+            bool edge = x == helpLeft || x == helpRight || y == helpTop || y == helpBottom ||
+                        y == helpTop + 25;
+            if (!edge && inText(x, y)) continue;
+            int want = edge ? helpInk : helpFill;
+            if (frame.at(x, y) == want) continue;
+            if (!wrong++)
+                first = std::to_string(x) + "," + std::to_string(y) + " is " +
+                        std::to_string(frame.at(x, y)) + ", expected " + std::to_string(want);
+        }
+    EXPECT_EQ(wrong, 0) << "dots off the frame, separator and fill; first at " << first;
 }
 
 // --- Key scripts on a document of twelve pages ---------------------------------------------
@@ -179,12 +175,6 @@ struct PagingCase {
     int beeps = 0;   // after the banner's own
     int status = 3;  // 3: the keys ran out with pelm still waiting
 };
-
-std::string repeat(const std::string& keys, int times) {
-    std::string all;
-    while (times-- > 0) all += keys;
-    return all;
-}
 
 const std::string toPage5 = repeat("\r", 4);
 const std::string toPage8 = repeat("\r", 7);

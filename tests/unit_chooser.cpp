@@ -12,9 +12,11 @@
 
 #include "chooser/chooser.h"
 #include "core/state.h"
-#include "platform/font8x8.h"
 #include "platform/window.h"
 #include "platform/testhooks.h"
+#include "support/program_end.h"
+#include "support/scratch.h"
+#include "support/text_dots.h"
 
 namespace {
 
@@ -23,47 +25,21 @@ constexpr int windowTop = 210;
 constexpr int textColor = 14;
 constexpr int fillColor = 5;
 
-struct ProgramEnded {
-    int status;
-};
-
-void throwOnExit(int status) {
-    throw ProgramEnded{status};
-}
-
 std::string resolved(const std::string& path) {
     char buffer[PATH_MAX];
     return realpath(path.c_str(), buffer) ? buffer : "";
 }
 
-// True when the cells from (x, y) show exactly `text`: its dots in `color`, the rest fill.
+// True when the window's cells from (x, y) show exactly `text` in `color`.
 testing::AssertionResult showsText(int x, int y, const std::string& text, int color) {
-    const uint8_t* screen = screenPixels();
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = text[i];
-        const uint8_t* rows = font8x8[c - font8x8First];
-        for (int row = 0; row < 8; ++row)
-            for (int col = 0; col < 8; ++col) {
-                int px = x + 8 * static_cast<int>(i) + col;
-                bool dot = rows[row] & (0x80 >> col);
-                int want = dot ? color : fillColor;
-                int got = screen[(y + row) * screenWidth + px];
-                if (got != want)
-                    return testing::AssertionFailure()
-                           << "'" << text << "' byte " << i << " at " << px << "," << y + row
-                           << ": colour " << got << ", expected " << want;
-            }
-    }
-    return testing::AssertionSuccess();
+    return ::showsText(screenPixels(), x, y, text, color, fillColor);
 }
 
 // Each test gets a folder of its own below /tmp as the current folder, and a fresh viewer.
 class ChooserWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pcXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base = resolved(pattern);
+        base = resolved(scratch.path());
         char here[PATH_MAX];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         previous = here;
@@ -79,7 +55,6 @@ protected:
         closegraph();
         setExitHandler(nullptr);
         EXPECT_EQ(chdir(previous.c_str()), 0);
-        EXPECT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
     }
 
     // Makes `path` (below base) the current folder, holding the named empty files.
@@ -97,6 +72,7 @@ protected:
         EXPECT_EQ(chooseFile(), highlight);
     }
 
+    ScratchDir scratch{"/tmp/pc"};  // short, for the header's cases
     std::string base;
     std::string previous;
 };

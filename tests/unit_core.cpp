@@ -4,33 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "core/document.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/files.h"
+#include "support/scratch.h"
 
 namespace {
-
-// A scratch file that goes away with the test.
-class TempFile {
-public:
-    explicit TempFile(const std::string& bytes) {
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("pelm-core-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
-                    .string();
-        std::ofstream(path_, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    const std::string& path() const { return path_; }
-
-private:
-    static inline int counter = 0;
-    std::string path_;
-};
 
 class CoreState : public ::testing::Test {
 protected:

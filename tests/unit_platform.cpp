@@ -19,6 +19,8 @@
 #include "platform/fontstream.h"
 #include "platform/window.h"
 #include "platform/testhooks.h"
+#include "support/program_end.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -33,18 +35,14 @@ void writeFile(const std::string& path, const std::string& bytes) {
 class PlatformFolder : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/pelm-unit-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = scratch.path();
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         previous = here;
         ASSERT_EQ(chdir(folder.c_str()), 0);
     }
-    void TearDown() override {
-        EXPECT_EQ(chdir(previous.c_str()), 0);
-        std::system(("rm -rf '" + folder + "'").c_str());
-    }
+    void TearDown() override { EXPECT_EQ(chdir(previous.c_str()), 0); }
+    ScratchDir scratch{"/tmp/pelm-unit-"};
     std::string folder, previous;
 };
 
@@ -168,28 +166,13 @@ TEST(PlatformHandles, ReadHandleWaitsForEveryPiece) {
     close(ends[0]);
 }
 
-struct ExitCalled {
-    int status;
-};
-
-[[noreturn]] void throwStatus(int status) {
-    throw ExitCalled{status};
-}
-
 TEST(PlatformKeys, EveryByteIsOneKeyThenStatusThree) {
-    setExitHandler(throwStatus);
     useHeadlessKeys(std::string("a\0H\xff\x03\r", 6));
     for (int expected : {int('a'), 0, int('H'), 255, 3, 13}) EXPECT_EQ(getch(), expected);
     testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-        getch();
-    } catch (const ExitCalled& exit) {
-        status = exit.status;
-    }
+    int status = statusAtEnd([] { getch(); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "pelm: out of keys\n");
     EXPECT_EQ(status, 3);
-    setExitHandler(nullptr);
 }
 
 }  // namespace

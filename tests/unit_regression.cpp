@@ -14,18 +14,11 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "platform/testhooks.h"
+#include "support/program_end.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProgramEnd {
-    int status;
-};
-
-void endByThrow(int status) {
-    throw ProgramEnd{status};
-}
 
 struct RegressionCase {
     const char* name;
@@ -49,12 +42,10 @@ protected:
         back_ = fs::current_path();
         fs::current_path(folder_);
         setenv("PELM_HOME", PELM_SHARE_DIR, 1);
-        setExitHandler(endByThrow);
     }
 
     void TearDown() override {
         resetViewerState();
-        setExitHandler(nullptr);
         fs::current_path(back_);
         fs::remove_all(folder_);
     }
@@ -69,11 +60,7 @@ protected:
         useHeadlessKeys(keys);
         std::string program = "pelm", document = "doc.txt";
         char* argv[] = {program.data(), document.data(), nullptr};
-        try {
-            pelmMain(2, argv);
-        } catch (const ProgramEnd& end) {
-            return end.status;
-        }
+        return statusAtEnd([&] { pelmMain(2, argv); });
     }
 
     fs::path folder_, back_;

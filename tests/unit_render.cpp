@@ -1,12 +1,9 @@
-// The glyph lookup rule, the font cache and stream, and the planar glyph image.
+// The glyph lookup rule, the font cache and stream, and a glyph drawn at the cursor.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "core/settings.h"
 #include "core/state.h"
@@ -14,6 +11,7 @@
 #include "render/font.h"
 #include "render/glyph.h"
 #include "render/layout.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -57,23 +55,6 @@ TEST(RenderGlyphOffset, ValidCodesFollowRowsOf94) {
         }
 }
 
-// A scratch file that goes away with the test.
-class TempFile {
-public:
-    explicit TempFile(const std::string& bytes) {
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("pelm-render-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
-                    .string();
-        std::ofstream(path_, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    const char* path() const { return path_.c_str(); }
-
-private:
-    static inline int counter = 0;
-    std::string path_;
-};
-
 // Record n of a scratch font: every byte names the record and its place in it.
 std::string patternFont(int records) {
     std::string bytes;
@@ -94,13 +75,13 @@ protected:
 
 TEST_F(RenderFont, CacheHoldsTheFirstBytesAndZeroBeyondAShortFile) {
     TempFile full(patternFont(fontCacheSize / glyphBytes + 10));
-    settings.fontPath = full.path();
+    settings.fontPath = full.path().c_str();
     ASSERT_TRUE(loadFontCache());
     std::string expected = patternFont(fontCacheSize / glyphBytes);
     EXPECT_EQ(std::memcmp(font.cache, expected.data(), fontCacheSize), 0);
 
     TempFile shortFont(patternFont(5000 / glyphBytes) + "xyz");
-    settings.fontPath = shortFont.path();
+    settings.fontPath = shortFont.path().c_str();
     ASSERT_TRUE(loadFontCache());
     EXPECT_EQ(std::memcmp(font.cache + 4992, "xyz", 3), 0);
     for (int32_t i = 4995; i < fontCacheSize; ++i) ASSERT_EQ(font.cache[i], 0) << i;
@@ -115,7 +96,7 @@ TEST_F(RenderFont, FetchTakesTheCacheUpTo0xD8DEAndTheStreamFrom0xD8DF) {
     // The stream's copy of the cached records differs from the cache, so the source shows.
     std::memset(font.cache, 0x5A, sizeof font.cache);
     TempFile stream(patternFont(4482));
-    font.fontStream = ::openFontStream(stream.path());
+    font.fontStream = ::openFontStream(stream.path().c_str());
     ASSERT_NE(font.fontStream, nullptr);
 
     const uint8_t* cached = fetchGlyph(glyphOffset(0xD8, 0xDE));
@@ -132,7 +113,7 @@ TEST_F(RenderFont, GlyphsBeforeOrPastTheFileAreEmpty) {
     std::memset(font.cache, 0x5A, sizeof font.cache);
     // The file ends half-way into record 4481.
     TempFile stream(patternFont(4481) + patternRecord(4481).substr(0, 16));
-    font.fontStream = ::openFontStream(stream.path());
+    font.fontStream = ::openFontStream(stream.path().c_str());
     ASSERT_NE(font.fontStream, nullptr);
     const std::string empty(glyphBytes, '\0');
     auto bytes = [](const uint8_t* glyph) {

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -21,8 +19,8 @@
 #include "platform/window.h"
 #include "render/font.h"
 #include "render/layout.h"
-
-namespace fs = std::filesystem;
+#include "support/program_end.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -79,12 +77,6 @@ Bitmap bytesOf(const uint8_t* glyph) {
     return Bitmap(reinterpret_cast<const char*>(glyph), 32);
 }
 
-struct ProgramEnd {};
-
-[[noreturn]] void endByThrow(int) {
-    throw ProgramEnd{};
-}
-
 class SecondFont : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,6 +115,8 @@ const CharacterCase characterCases[] = {
     {"·", 0},            // A1A4 stays GB2312's
     {"—", 0},            // A1AA
     {"□", 0},            // A1F5
+    {"é", 0x00E9},       // A8A6: GB2312's, but not in the font file's rows; 8 wide
+    {"┃", 0x2503},       // A9A7: box drawing, the other row the font file leaves out
     {"ⅰ", 0x2170},       // A2A1: a GB2312 row, but a cell GB2312 leaves empty; 8 wide
     {"€", 0x20AC},       // A2E3
     {"丂", 0x4E02},      // 8140: first two-byte code
@@ -174,17 +168,12 @@ TEST_F(SecondFont, WhatUnifontLacksIsTheBox) {
 TEST_F(SecondFont, ConvertedTextLaysOutInGlyphCells) {
     forceHeadless(true);
     ASSERT_GE(initgraph(), 0);
-    setExitHandler(endByThrow);
     useHeadlessKeys("");
     cursor.yLimit = uint16_t(screenHeight - 2 * settings.glyphSize - settings.bottomMargin);
     resetCursor();
     // A lone CR breaks the line and keeps the character after it.
     useDocument(gb18030("À們a啊\r\nⅰ\r한"));
-    try {
-        runMainLoop();
-    } catch (const ProgramEnd&) {
-    }
-    setExitHandler(nullptr);
+    EXPECT_EQ(statusAtEnd(runMainLoop), 3);  // out of keys at the end of the text
     const int step = settings.glyphSize + settings.charGap;
     const int line = settings.glyphSize + settings.lineGap;
     struct Cell {
@@ -220,9 +209,8 @@ TEST_F(SecondFont, RawDocumentNeverReadsTheSecondFont) {
 }
 
 TEST_F(SecondFont, MissingFontShowsBoxesAndWarnsOnce) {
-    const fs::path empty = fs::temp_directory_path() / ("pelm-nofont-" + std::to_string(getpid()));
-    fs::create_directories(empty);
-    setenv("PELM_HOME", empty.c_str(), 1);
+    ScratchDir empty;
+    setenv("PELM_HOME", empty.path().c_str(), 1);
     const Bitmap box = bytesOf(font.cache + glyphOffset(0xA1, 0xF5));
 
     testing::internal::CaptureStderr();
@@ -235,7 +223,6 @@ TEST_F(SecondFont, MissingFontShowsBoxesAndWarnsOnce) {
     Bitmap shown[4];
     for (Bitmap& glyph : shown) glyph = bytesOf(fetchGlyph(nextChar()));
     std::string warned = testing::internal::GetCapturedStderr();
-    fs::remove_all(empty);
 
     EXPECT_EQ(beforeNeeded, "");
     EXPECT_EQ(shown[0], box);

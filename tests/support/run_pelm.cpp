@@ -13,12 +13,12 @@
 #include <iterator>
 #include <stdexcept>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,45 +28,6 @@ extern char** environ;
 namespace {
 
 constexpr int runTimeoutSeconds = 60;
-
-std::string tempRoot() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir && *dir ? dir : "/tmp";
-}
-
-// Removes a tree, making folders writable first so a test's chmod never leaves litter.
-void removeTree(const std::string& path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return;
-    if (S_ISDIR(info.st_mode)) {
-        chmod(path.c_str(), 0700);
-        if (DIR* dir = opendir(path.c_str())) {
-            std::vector<std::string> names;
-            while (dirent* entry = readdir(dir)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..") names.push_back(name);
-            }
-            closedir(dir);
-            for (const std::string& name : names) removeTree(path + "/" + name);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
-std::vector<std::string> sortedNames(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The child's environment: ours without any PELM_ setting, then the run's own.
 // An empty value removes the variable.
@@ -88,15 +49,24 @@ struct Child {
     int err = -1;
 };
 
-Child startChild(const std::string& dir, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env, const std::string& keyFile,
-                 bool closeStdout) {
+// pelm's own command line, or a shell that runs the prefix and then execs pelm with the
+// arguments passed through "$@", so no argument needs quoting.
+std::vector<std::string> commandLine(const PelmOptions& options) {
+    std::vector<std::string> line;
+    if (!options.shellPrefix.empty())
+        line = {"/bin/sh", "-c", options.shellPrefix + " && exec \"$0\" \"$@\""};
+    line.push_back(PELM_BINARY);
+    line.insert(line.end(), options.args.begin(), options.args.end());
+    return line;
+}
+
+Child startChild(const std::string& dir, const PelmOptions& options,
+                 const std::vector<std::string>& env, const std::string& keyFile) {
+    std::vector<std::string> argCopies = commandLine(options);
     std::vector<char*> argv;
-    std::string program = PELM_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> argCopies = args;
     for (std::string& arg : argCopies) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    rlimit addressSpace{options.addressSpaceLimit, options.addressSpaceLimit};
     std::vector<std::string> envCopies = env;
     std::vector<char*> envp;
     for (std::string& item : envCopies) envp.push_back(item.data());
@@ -105,7 +75,7 @@ Child startChild(const std::string& dir, const std::vector<std::string>& args,
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
-    if (closeStdout) {
+    if (options.closeStdout) {
         close(outPipe[0]);
         outPipe[0] = -1;
     }
@@ -118,6 +88,7 @@ Child startChild(const std::string& dir, const std::vector<std::string>& args,
         if (keys < 0 || dup2(keys, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0)
             _exit(126);
         if (chdir(dir.c_str()) != 0) _exit(126);
+        if (options.addressSpaceLimit && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -223,32 +194,6 @@ std::string decodeIndexedPng(const std::string& bytes, Frame& frame) {
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-    std::string pattern = tempRoot() + "/pelm-test-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-    path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    removeTree(path_);
-}
-
-void ScratchDir::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path_ + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path_ + "/" + name);
-}
-
-bool ScratchDir::exists(const std::string& name) const {
-    struct stat info;
-    return lstat((path_ + "/" + name).c_str(), &info) == 0;
-}
-
-std::vector<std::string> ScratchDir::names() const {
-    return sortedNames(path_);
-}
-
 PelmRun runPelm(const ScratchDir& dir, const PelmOptions& options) {
     // Keys and frames live outside `dir` so that the chooser never lists them.
     ScratchDir private_;
@@ -267,8 +212,7 @@ PelmRun runPelm(const ScratchDir& dir, const PelmOptions& options) {
     for (const auto& [name, value] : options.env) settings[name] = value;
 
     PelmRun run;
-    Child child = startChild(dir.path(), options.args, childEnvironment(settings), keyFile,
-                             options.closeStdout);
+    Child child = startChild(dir.path(), options, childEnvironment(settings), keyFile);
     collectOutput(child, run);
     if (options.frames)
         for (const std::string& name : sortedNames(framesDir))

@@ -1,9 +1,13 @@
 // Runs the built pelm headless in a scratch folder and collects what it produced.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/scratch.h"
 
 struct Frame {
     std::vector<uint8_t> pixels;  // 640 x 480 colour values, row-major
@@ -11,26 +15,22 @@ struct Frame {
     int at(int x, int y) const { return pixels[y * 640 + x]; }
 };
 
+// The colours a frame's values 1-15 show, and value 0 before the background changes it.
+inline constexpr uint32_t defaultPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// The same dots in the same colours.
+inline bool samePicture(const Frame& a, const Frame& b) {
+    return a.pixels == b.pixels && std::equal(a.palette, a.palette + 16, b.palette);
+}
+
 struct PelmRun {
     int status = -1;            // exit status, or -1 when killed by a signal
     std::string out;            // standard output, byte for byte
     std::string err;            // standard error
     std::vector<Frame> frames;  // one per key wait, in order
-};
-
-// A scratch folder, removed when the object goes.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const;
-    bool exists(const std::string& name) const;
-    std::vector<std::string> names() const;  // sorted
-private:
-    std::string path_;
 };
 
 struct PelmOptions {
@@ -41,6 +41,9 @@ struct PelmOptions {
     bool frames = true;                      // write and read PELM_FRAMES
     bool packageData = true;                 // PELM_HOME at the built package data
     bool closeStdout = false;                // standard output a pipe nobody reads
+    std::string shellPrefix;       // sh commands run in the folder first ("cd x", "exec 1>&-");
+                                   // pelm starts only if they succeed
+    size_t addressSpaceLimit = 0;  // bytes of address space for pelm (ulimit -v); 0: no limit
 };
 
 // Runs pelm with its current folder at `dir`. Standard input is the key file too, so a run
