@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/codecs.h"
+
 CharMaps charMaps;
 
 namespace {
@@ -153,11 +155,20 @@ bool prepareGbMaps() {
         if (shows(codePoints[size_t(i)]) && (pair & 0xFF) != 0x7F)
             charMaps.gbPairShown[pair >> 6] |= uint64_t(1) << (pair & 63);
     }
-    for (int lead = 0; lead < 256; lead++) {
-        bool shown = lead >= 0x81 && lead <= 0xFE;
-        for (int trail = 0x40; shown && trail <= 0xFE; trail++)
-            shown = trail == 0x7F || bitIsSet(charMaps.gbPairShown, uint32_t(lead << 8 | trail));
-        charMaps.gbRowsShown[lead] = shown;
+    charMaps.gbCommonShown = true;
+    for (int lead = 0x81; lead <= 0xFE; lead++) {
+        for (int trail = 0x40; trail <= 0xFE; trail++) {
+            uint8_t bytes[16];
+            for (int i = 0; i < 16; i += 2) {
+                bytes[i] = uint8_t(lead);
+                bytes[i + 1] = uint8_t(trail);
+            }
+            Bytes16 v;
+            std::memcpy(&v, bytes, 16);
+            if (eightCommonGbPairs(v) &&
+                !bitIsSet(charMaps.gbPairShown, uint32_t(lead << 8 | trail)))
+                charMaps.gbCommonShown = false;
+        }
     }
     for (uint32_t index = 0; index < uint32_t(fourByteBmpCodes); index++)
         if (shows(codePoints[size_t(pairCount) + index]))

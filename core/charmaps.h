@@ -18,7 +18,7 @@ struct CharMaps {
     bool gbReady;                        // gbPairShown and gbFourShown filled
     bool big5Ready;                      // big5Pair filled
     uint32_t fromUnicode[0x10000];       // BMP code point -> code; boxCode where nothing can show
-    bool gbRowsShown[256];               // lead byte -> every pair of its row is shown as it is
+    bool gbCommonShown;                  // every pair eightCommonGbPairs takes is shown as it is
     uint64_t gbPairShown[0x10000 / 64];  // bit per lead << 8 | trail: shown as it is
     uint64_t gbFourShown[fourByteBmpCodes / 64 + 1];  // bit per BMP four-byte code: shown
     uint32_t big5Pair[126 * pairTrails];  // (lead - 0x81, trail - 0x40) -> code; 0: no character

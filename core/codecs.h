@@ -21,9 +21,12 @@ constexpr uint32_t badSequence = ~0u;  // bytes that are no character: shown as 
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 typedef int8_t Mask16 __attribute__((vector_size(16)));
 
+typedef uint8_t Unaligned16 __attribute__((vector_size(16), aligned(1), may_alias));
+
+// One unaligned vector load: through memcpy, GCC put the sixteen bytes together one by one.
 inline bool load16(const uint8_t* p, const uint8_t* end, Bytes16* v) {
     if (end - p < 16) return false;
-    std::memcpy(v, p, 16);
+    *v = *reinterpret_cast<const Unaligned16*>(p);
     return true;
 }
 
@@ -44,6 +47,20 @@ inline bool eightGbPairs(Bytes16 v) {
     Mask16 lead = (v >= 0x81) & (v <= 0xFE);
     Mask16 trail = (v >= 0x40) & (v <= 0xFE) & (v != 0x7F);
     return allOf((lead & leadLanes) | (trail & ~leadLanes));
+}
+
+// Eight GBK pairs from the parts of GBK that hold no private use: the rows of its extra
+// hanzi and of GB2312's hanzi (but for the end of D7), and GB2312's punctuation rows A1 and
+// A3. Kept as they are only where the tables agree (CharMaps::gbCommonShown).
+inline bool eightCommonGbPairs(Bytes16 v) {
+    Mask16 pairs = (v >= 0x40) & (v <= 0xFE) & (v != 0x7F);  // trails; leads below
+    Bytes16 lead =
+        __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
+    Mask16 common = ((lead >= 0x81) & (lead <= 0xA0)) | ((lead >= 0xB0) & (lead <= 0xF7));
+    Mask16 cut = (lead == 0xD7) & (v >= 0xFA);
+    Mask16 punctuation = ((lead == 0xA1) | (lead == 0xA3)) & (v >= 0xA1);
+    Mask16 leads = (lead >= 0x81) & (lead <= 0xFE);
+    return allOf(leads & ((pairs & ((common & ~cut) | punctuation)) | leadLanes));
 }
 
 // Eight pairs of Big5's shape; whether each is a character its table says.

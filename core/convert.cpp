@@ -34,7 +34,9 @@ inline bool convertSixteen(const uint8_t*& in, const uint8_t* end, uint8_t*& out
     if (!load16(in, end, &v)) return false;
     bool kept = allAscii(v);
     if constexpr (encoding == TextEncoding::gbk || encoding == TextEncoding::gb18030) {
-        if (!kept && eightGbPairs(v)) {
+        if (!kept && charMaps.gbCommonShown && eightCommonGbPairs(v)) {
+            kept = true;
+        } else if (!kept && eightGbPairs(v)) {
             kept = true;
             for (int i = 0; i < 16; i += 2)
                 kept &= bitIsSet(charMaps.gbPairShown, uint32_t(v[i] << 8 | v[i + 1]));
