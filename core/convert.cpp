@@ -3,7 +3,7 @@
 // It starts in the loaded block itself: most characters are no longer in GB18030 than they
 // were (Chinese UTF-8 shrinks by a third, GBK stays as it is), so writing seldom overtakes
 // reading, and a long file needs no second block. Where it would (a bad byte becomes a
-// two-byte "□", UTF-16 "é" a four-byte code), the rest goes to a block of its own.
+// two-byte "□", UTF-16 "ß" a four-byte code), the rest goes to a block of its own.
 #include "core/convert.h"
 
 #include <cstdlib>
@@ -63,6 +63,33 @@ inline bool convertSixteen(const uint8_t*& in, const uint8_t* end, uint8_t*& out
     return true;
 }
 
+// Eight UTF-16 units at once where they are all ASCII, or all characters with two-byte
+// codes.
+template <TextEncoding encoding>
+inline bool convertEightUnits(const uint8_t*& in, const uint8_t* end, uint8_t*& out) {
+    Bytes16 v;
+    if (!load16(in, end, &v)) return false;
+    constexpr int high = encoding == TextEncoding::utf16be ? 0 : 1;
+    uint32_t codes[8];
+    bool ascii = true, twoByte = true;
+    for (int i = 0; i < 8; i++) {
+        uint32_t unit = uint32_t(v[2 * i + high] << 8 | v[2 * i + 1 - high]);
+        codes[i] = charMaps.fromUnicode[unit];
+        ascii &= unit < 0x80;
+        twoByte &= unit >= 0x80 && unit - 0xD800 >= 0x800 && codes[i] - 0x100 < 0xFF00;
+    }
+    if (ascii) {
+        for (int i = 0; i < 8; i++) out[i] = v[2 * i + 1 - high];
+        out += 8;
+    } else if (twoByte) {
+        for (int i = 0; i < 8; i++) putCode(out, codes[i], 2);
+    } else {
+        return false;
+    }
+    in += 16;
+    return true;
+}
+
 // Converts up to `stop` (a character may run past it, never past the end). False when, in
 // place, a character's code would overwrite what is still to be read.
 template <TextEncoding encoding>
@@ -76,7 +103,9 @@ bool convertRun(Conversion& c, const uint8_t* stop) {
     bool fourByte = c.fourByte;
     bool blocked = false;
     while (in < stop && !blocked) {
-        if constexpr (encoding != TextEncoding::utf16le && encoding != TextEncoding::utf16be) {
+        if constexpr (encoding == TextEncoding::utf16le || encoding == TextEncoding::utf16be) {
+            if (convertEightUnits<encoding>(in, end, out)) continue;
+        } else {
             if ((pairs || *in < 0x80) && convertSixteen<encoding>(in, end, out)) continue;
         }
         // Where sixteen did not go at once, the next sixteen bytes one character at a time.
