@@ -146,6 +146,11 @@ void BM_PageUncached(benchmark::State& state) {
     pageOfText(state, codesFromRows(0xD9, 0xF7), false);
 }
 
+// The same GB2312 page as BM_PageCached, read by the decoder of converted documents.
+void BM_PageConvertedGb2312(benchmark::State& state) {
+    pageOfText(state, codesFromRows(0xB0, 0xD7), true);
+}
+
 void BM_PageTraditional(benchmark::State& state) {
     pageOfText(state, traditionalText(), true);
 }
@@ -221,6 +226,7 @@ void BM_PageTurn(benchmark::State& state) {
 BENCHMARK(BM_PageMemset);
 BENCHMARK(BM_PageCached);
 BENCHMARK(BM_PageUncached);
+BENCHMARK(BM_PageConvertedGb2312);
 BENCHMARK(BM_PageTraditional);
 BENCHMARK(BM_PageSecondFontOnly);
 // Each iteration turns 100 pages: a few dozen of them give a steady figure.

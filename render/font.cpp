@@ -35,10 +35,33 @@ static bool inFontFile(int lead, int trail) {
     return isAssignedGb2312(lead, trail) && (lead < 0xA8 || lead > 0xAF);
 }
 
-int32_t convertedPairOffset(int lead, int trail) {
+static int32_t pairOffset(int lead, int trail) {
     if (inFontFile(lead, trail)) return glyphOffset(lead, trail);
     int32_t number = pairGlyphNumber(lead, trail);
     return number < 0 ? boxOffset : secondFontTag + number * glyphBytes;
+}
+
+// Every pair's offset worked out once: which font a character needs changes from one to the
+// next in traditional text, and a lookup costs less than the tests and the mispredictions.
+struct PairOffsets {
+    int32_t offset[126 * 256];  // lead 0x81-0xFE by trail 0x00-0xFF
+};
+
+static PairOffsets buildPairOffsets() {
+    PairOffsets table;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0; trail <= 0xFF; ++trail)
+            table.offset[(lead - 0x81) * 256 + trail] = pairOffset(lead, trail);
+    return table;
+}
+
+// Constant data, the same for every run, so no reset puts it back.
+static const PairOffsets pairOffsets = buildPairOffsets();
+
+int32_t convertedPairOffset(int lead, int trail) {
+    unsigned row = unsigned(lead - 0x81);
+    if (row > 0xFE - 0x81 || unsigned(trail) > 0xFF) return boxOffset;
+    return pairOffsets.offset[row * 256 + unsigned(trail)];
 }
 
 int32_t convertedQuadOffset(int b1, int b2, int b3, int b4) {
