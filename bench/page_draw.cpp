@@ -239,6 +239,7 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"page draw, cached / memset", "BM_PageCached", "BM_PageMemset", 4.0},
          {"page draw, font stream / cached", "BM_PageUncached", "BM_PageCached", 2.0},
+         {"page draw, converted GB2312 / GB2312", "BM_PageConvertedGb2312", "BM_PageCached", 1.3},
          {"page draw, traditional / GB2312", "BM_PageTraditional", "BM_PageCached", 1.3},
          {"page draw, second font only / GB2312", "BM_PageSecondFontOnly", "BM_PageCached", 1.3},
          {"page turn / page draw, cached", "BM_PageTurn/iterations:30/manual_time", "BM_PageCached",

@@ -49,18 +49,35 @@ inline bool eightGbPairs(Bytes16 v) {
     return allOf((lead & leadLanes) | (trail & ~leadLanes));
 }
 
+// Eight pairs as eight 16-bit lanes, lead in the low byte and trail in the high one, so a
+// test can take both bytes of a pair at once. A byte shuffle would do the same, but without
+// SSSE3 GCC builds it from scalar moves and it costs more than the whole test.
+typedef int16_t Lanes8 __attribute__((vector_size(16)));
+
+inline void splitPairs(Bytes16 v, Lanes8* lead, Lanes8* trail) {
+    Lanes8 w;
+    std::memcpy(&w, &v, 16);
+    *lead = w & 0xFF;
+    *trail = (w >> 8) & 0xFF;
+}
+
+inline bool allLanes(Lanes8 mask) {
+    Mask16 bytes;
+    std::memcpy(&bytes, &mask, 16);
+    return allOf(bytes);
+}
+
 // Eight GBK pairs from the parts of GBK that hold no private use: the rows of its extra
 // hanzi and of GB2312's hanzi (but for the end of D7), and GB2312's punctuation rows A1 and
 // A3. Kept as they are only where the tables agree (CharMaps::gbCommonShown).
 inline bool eightCommonGbPairs(Bytes16 v) {
-    Mask16 pairs = (v >= 0x40) & (v <= 0xFE) & (v != 0x7F);  // trails; leads below
-    Bytes16 lead =
-        __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14);
-    Mask16 common = ((lead >= 0x81) & (lead <= 0xA0)) | ((lead >= 0xB0) & (lead <= 0xF7));
-    Mask16 cut = (lead == 0xD7) & (v >= 0xFA);
-    Mask16 punctuation = ((lead == 0xA1) | (lead == 0xA3)) & (v >= 0xA1);
-    Mask16 leads = (lead >= 0x81) & (lead <= 0xFE);
-    return allOf(leads & ((pairs & ((common & ~cut) | punctuation)) | leadLanes));
+    Lanes8 lead, trail;
+    splitPairs(v, &lead, &trail);
+    Lanes8 isTrail = (trail >= 0x40) & (trail <= 0xFE) & (trail != 0x7F);
+    Lanes8 hanzi = ((lead >= 0x81) & (lead <= 0xA0)) |
+                   ((lead >= 0xB0) & (lead <= 0xF7) & ((lead != 0xD7) | (trail < 0xFA)));
+    Lanes8 punctuation = ((lead == 0xA1) | (lead == 0xA3)) & (trail >= 0xA1);
+    return allLanes(isTrail & (hanzi | punctuation));
 }
 
 // Eight pairs of Big5's shape; whether each is a character its table says.
@@ -81,6 +98,19 @@ inline bool plainThreeByte(const uint8_t* p, const uint8_t* end, uint32_t* codeP
     if ((bytes & 0xC0C0F0) != 0x8080E0 || leadLow == 0 || leadLow == 0xD) return false;
     *codePoint = leadLow << 12 | (bytes & 0x3F00) >> 2 | (bytes & 0x3F0000) >> 16;
     return true;
+}
+
+// Five such sequences in the first fifteen of sixteen bytes, as most of Chinese UTF-8 is.
+inline bool fivePlainThreeByte(Bytes16 v) {
+    const Mask16 leads = {-1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, 0};
+    const Mask16 continuations = {0, -1, -1, 0, -1, -1, 0, -1, -1, 0, -1, -1, 0, -1, -1, 0};
+    Mask16 lead = (v >= 0xE1) & (v <= 0xEF) & (v != 0xED);
+    Mask16 continuation = (v >= 0x80) & (v <= 0xBF);
+    return allOf((lead | ~leads) & (continuation | ~continuations));
+}
+
+inline uint32_t threeByteCodePoint(const uint8_t* p) {
+    return (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
 }
 
 // The UTF-8 sequence at p (p[0] not ASCII): its length with *codePoint set, or, when it is

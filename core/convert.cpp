@@ -25,6 +25,14 @@ struct Conversion {
     bool fourByte;  // see ConvertedText
 };
 
+// Eight two-byte codes written with one store.
+inline void putEightCodes(uint8_t*& out, const uint32_t* codes) {
+    uint16_t bytes[8];
+    for (int i = 0; i < 8; i++) bytes[i] = uint16_t(codes[i] >> 8 | codes[i] << 8);
+    std::memcpy(out, bytes, 16);
+    out += 16;
+}
+
 // Sixteen bytes at once where they are ASCII, or eight GBK pairs shown as they are, or
 // eight Big5 pairs with two-byte codes. In place and not yet moved, kept bytes need no
 // writing.
@@ -51,7 +59,7 @@ inline bool convertSixteen(const uint8_t*& in, const uint8_t* end, uint8_t*& out
                 twoByte &= codes[i] - 0x100 < 0xFF00;  // neither none (0) nor four bytes
             }
             if (!twoByte) return false;
-            for (int i = 0; i < 8; i++) putCode(out, codes[i], 2);
+            putEightCodes(out, codes);
             in += 16;
             return true;
         }
@@ -82,11 +90,28 @@ inline bool convertEightUnits(const uint8_t*& in, const uint8_t* end, uint8_t*& 
         for (int i = 0; i < 8; i++) out[i] = v[2 * i + 1 - high];
         out += 8;
     } else if (twoByte) {
-        for (int i = 0; i < 8; i++) putCode(out, codes[i], 2);
+        putEightCodes(out, codes);
     } else {
         return false;
     }
     in += 16;
+    return true;
+}
+
+// Five UTF-8 hanzi from sixteen bytes, where all five have two-byte codes. Ten bytes out
+// for fifteen in, so in place the writing stays behind the reading.
+inline bool convertFiveHanzi(const uint8_t*& in, const uint8_t* end, uint8_t*& out) {
+    Bytes16 v;
+    if (!load16(in, end, &v) || !fivePlainThreeByte(v)) return false;
+    uint32_t codes[5];
+    bool twoByte = true;
+    for (int i = 0; i < 5; i++) {
+        codes[i] = charMaps.fromUnicode[threeByteCodePoint(in + 3 * i)];
+        twoByte &= codes[i] - 0x100 < 0xFF00;
+    }
+    if (!twoByte) return false;
+    for (int i = 0; i < 5; i++) putCode(out, codes[i], 2);
+    in += 15;
     return true;
 }
 
@@ -106,6 +131,8 @@ bool convertRun(Conversion& c, const uint8_t* stop) {
         if constexpr (encoding == TextEncoding::utf16le || encoding == TextEncoding::utf16be) {
             if (convertEightUnits<encoding>(in, end, out)) continue;
         } else {
+            if (encoding == TextEncoding::utf8 && *in >= 0xE1 && convertFiveHanzi(in, end, out))
+                continue;
             if ((pairs || *in < 0x80) && convertSixteen<encoding>(in, end, out)) continue;
         }
         // Where sixteen did not go at once, the next sixteen bytes one character at a time.
@@ -165,9 +192,10 @@ struct OutputBlock {
     int64_t capacity;
 };
 
-// Room for the next `inputBytes` of input and a character running past them.
+// Room for the next `inputBytes` of input and for a character or a run read at once (up to
+// sixteen bytes) that starts before their end and runs past it.
 bool reserveOutput(OutputBlock* block, int64_t inputBytes) {
-    int64_t needed = block->used + worstGrowth * inputBytes + 8;
+    int64_t needed = block->used + worstGrowth * inputBytes + 32;
     if (needed <= block->capacity) return true;
     int64_t capacity = block->capacity + block->capacity / 2;
     if (capacity < needed) capacity = needed;

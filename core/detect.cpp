@@ -22,12 +22,12 @@ bool startsWith(const uint8_t* p, int64_t size, const char* mark) {
 }
 
 // Eight pairs in rows GB2312 fills throughout: punctuation rows A1 and A3 and the hanzi,
-// but for the end of row D7.
+// whose row D7 ends at D7F9.
 inline bool allInFullGb2312Rows(Bytes16 v) {
-    const Mask16 trails = {0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1};
-    Mask16 inRows = (v >= 0xA1) & (v <= 0xFE);
-    Mask16 fullRow = (v == 0xA1) | (v == 0xA3) | ((v >= 0xB0) & (v <= 0xF7) & (v != 0xD7));
-    return allOf(inRows & (fullRow | trails));
+    Lanes8 lead, trail;
+    splitPairs(v, &lead, &trail);
+    Lanes8 hanzi = (lead >= 0xB0) & (lead <= 0xF7) & ((lead != 0xD7) | (trail <= 0xF9));
+    return allLanes((trail >= 0xA1) & (trail <= 0xFE) & ((lead == 0xA1) | (lead == 0xA3) | hanzi));
 }
 
 // Every byte from 0x80 up stands in a pair at a cell GB2312 fills. Pairs in GB2312's rows
@@ -78,7 +78,14 @@ int64_t countBad(const uint8_t* p, const uint8_t* end, int64_t limit) {
     int64_t bad = 0;
     uint32_t codePoint;
     while (p < end) {
-        // UTF-8 text has no pairs: only ASCII is worth a look at sixteen bytes.
+        // UTF-8 text has no pairs: sixteen bytes of ASCII, or five hanzi in fifteen.
+        if constexpr (encoding == TextEncoding::utf8) {
+            Bytes16 v;
+            if (*p >= 0xE1 && load16(p, end, &v) && fivePlainThreeByte(v)) {
+                p += 15;
+                continue;
+            }
+        }
         if ((encoding != TextEncoding::utf8 || *p < 0x80) && sixteenGood<encoding>(p, end)) {
             p += 16;
             continue;
@@ -103,6 +110,34 @@ int64_t countBad(const uint8_t* p, const uint8_t* end, int64_t limit) {
         }
     }
     return bad;
+}
+
+// Where GB18030 text at p stops converting to itself: ASCII, pairs shown as they are and
+// four-byte codes shown as they are. Such bytes are well-formed as well.
+const uint8_t* gbUnchangedUntil(const uint8_t* p, const uint8_t* end, bool* fourByte) {
+    Bytes16 v;
+    while (p < end) {
+        if (load16(p, end, &v) &&
+            (allAscii(v) || (charMaps.gbCommonShown && eightCommonGbPairs(v)))) {
+            p += 16;
+            continue;
+        }
+        const uint8_t* stop = end - p > 16 ? p + 16 : end;
+        while (p < stop) {
+            if (*p < 0x80) {
+                p++;
+                continue;
+            }
+            // A single byte is a bad one or the euro sign: either is rewritten.
+            Step step = gbStep(p, end, true);
+            if (step.length == 1) return p;
+            uint32_t bytes = step.length == 2 ? uint32_t(p[0] << 8 | p[1]) : fourByteCode(p);
+            if (step.code != bytes) return p;
+            *fourByte |= step.length == 4;
+            p += step.length;
+        }
+    }
+    return end;
 }
 
 enum class Verdict { none, gb, big5 };
@@ -154,7 +189,9 @@ bool looksLikeBig5(const uint8_t* p, int64_t size) {
     return verdict == Verdict::big5 || (verdict == Verdict::none && commonerAsBig5(p, p + sample));
 }
 
-// Big5 bytes are nearly always well-formed GBK as well.
+// Big5 bytes are nearly always well-formed GBK as well. Asked before GB18030 is checked,
+// which then need not be: well-formed Big5 that is not well-formed GB18030 would read best
+// as Big5 anyway.
 bool readsAsBig5(const uint8_t* p, int64_t size) {
     return looksLikeBig5(p, size) && prepareBig5Map() &&
            countBad<TextEncoding::big5>(p, p + size, 0) == 0;
@@ -174,16 +211,21 @@ TextEncoding leastBad(const uint8_t* p, int64_t size) {
 
 }  // namespace
 
-TextEncoding detectEncoding(const uint8_t* p, int64_t size) {
-    if (startsWith(p, size, "\xEF\xBB\xBF")) return TextEncoding::utf8;
-    if (startsWith(p, size, "\xFF\xFE")) return TextEncoding::utf16le;
-    if (startsWith(p, size, "\xFE\xFF")) return TextEncoding::utf16be;
+Detected detectEncoding(const uint8_t* p, int64_t size) {
+    if (startsWith(p, size, "\xEF\xBB\xBF")) return {TextEncoding::utf8, false, false};
+    if (startsWith(p, size, "\xFF\xFE")) return {TextEncoding::utf16le, false, false};
+    if (startsWith(p, size, "\xFE\xFF")) return {TextEncoding::utf16be, false, false};
     const uint8_t* end = p + size;
-    if (isWellFormedGb2312(p, end)) return TextEncoding::gb2312;
-    if (countBad<TextEncoding::utf8>(p, end, 0) == 0) return TextEncoding::utf8;
-    if (countBad<TextEncoding::gb18030>(p, end, 0) == 0)
-        return readsAsBig5(p, size) ? TextEncoding::big5 : TextEncoding::gb18030;
-    return leastBad(p, size);
+    if (isWellFormedGb2312(p, end)) return {TextEncoding::gb2312, false, false};
+    if (countBad<TextEncoding::utf8>(p, end, 0) == 0) return {TextEncoding::utf8, false, false};
+    if (readsAsBig5(p, size)) return {TextEncoding::big5, false, false};
+    // Most GBK text converts to itself: found out in the pass that checks it, it needs no
+    // conversion pass after.
+    Detected gb = {TextEncoding::gb18030, false, false};
+    const uint8_t* checked = prepareGbMaps() ? gbUnchangedUntil(p, end, &gb.fourByte) : p;
+    gb.unchanged = checked == end;
+    if (countBad<TextEncoding::gb18030>(checked, end, 0) == 0) return gb;
+    return {leastBad(p, size), false, false};
 }
 
 int byteOrderMarkLength(TextEncoding encoding, const uint8_t* p, int64_t size) {

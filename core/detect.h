@@ -4,8 +4,16 @@
 
 #include "core/codecs.h"
 
-// The encoding `size` bytes at p are read as. gb2312 means the bytes as they are.
-TextEncoding detectEncoding(const uint8_t* p, int64_t size);
+struct Detected {
+    TextEncoding encoding;  // gb2312 means the bytes as they are
+    // GB18030 that its conversion would give back byte for byte, so none is needed; then
+    // fourByte tells whether it holds a four-byte sequence.
+    bool unchanged;
+    bool fourByte;
+};
+
+// What `size` bytes at p are read as.
+Detected detectEncoding(const uint8_t* p, int64_t size);
 
 // The length of the byte order mark that starts the text in `encoding`, dropped on reading.
 int byteOrderMarkLength(TextEncoding encoding, const uint8_t* p, int64_t size);

@@ -43,7 +43,7 @@ constexpr SettingName settingNames[] = {
 };
 
 // The encoding PELM_ENCODING names for this text; auto detects it.
-TextEncoding chosenEncoding(const uint8_t* text, int64_t size) {
+Detected chosenEncoding(const uint8_t* text, int64_t size) {
     const char* value = std::getenv("PELM_ENCODING");
     const SettingName* chosen = &settingNames[0];
     if (value && *value) {
@@ -61,10 +61,11 @@ TextEncoding chosenEncoding(const uint8_t* text, int64_t size) {
         case Setting::automatic:
             return detectEncoding(text, size);
         case Setting::utf16:  // the byte order mark decides; little-endian without one
-            return size >= 2 && text[0] == 0xFE && text[1] == 0xFF ? TextEncoding::utf16be
-                                                                   : TextEncoding::utf16le;
+            return {size >= 2 && text[0] == 0xFE && text[1] == 0xFF ? TextEncoding::utf16be
+                                                                    : TextEncoding::utf16le,
+                    false, false};
         default:
-            return chosen->encoding;
+            return {chosen->encoding, false, false};
     }
 }
 
@@ -103,11 +104,17 @@ const char* encodingName(TextEncoding encoding, bool fourByte) {
 }  // namespace
 
 uint8_t* decodeDocument(uint8_t* block, int32_t* size) {
-    TextEncoding encoding = chosenEncoding(block, *size);
+    Detected detected = chosenEncoding(block, *size);
+    TextEncoding encoding = detected.encoding;
     doc.encodingName = "GB2312";
     doc.converted = false;
     if (encoding == TextEncoding::gb2312 || !prepareMaps(encoding)) return block;
     int mark = byteOrderMarkLength(encoding, block, *size);
+    if (detected.unchanged && mark == 0) {
+        doc.encodingName = encodingName(encoding, detected.fourByte);
+        doc.converted = true;
+        return block;
+    }
     ConvertedText converted = convertText(encoding, block, *size, mark);
     if (!converted.text) return nullptr;
     // GB18030's byte order mark is a four-byte sequence itself.

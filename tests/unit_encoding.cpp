@@ -144,6 +144,11 @@ const TakenCase takenCases[] = {
     {"a short GBK name", gbk("朱镕基"), nullptr, "GBK", gbk("朱镕基")},
     {"GBK text", gbk(simplified), nullptr, "GBK", gbk(firstLine(simplified))},
     {"GBK's cell ⅰ inside GB2312's rows", "\xA2\xA1", nullptr, "GBK", "\xA2\xA1"},
+    // Sixteen bytes, so that they are taken at once: row D7 ends at D7F9.
+    {"GB2312's last hanzi in row D7", gb("中山大学一小时") + "\xD7\xF9", nullptr, "GB2312",
+     gb("中山大学一小时") + "\xD7\xF9"},
+    {"the empty cell after it", gb("中山大学一小时") + "\xD7\xFA", nullptr, "GBK",
+     gb("中山大学一小时") + box},
     {"a lone 0x80 is the euro sign", gb("价格") + "\x80" + "5", nullptr, "GBK",
      gb("价格") + euro + "5"},
     {"a stray 0xFF does not end GB2312 text", gb("第一") + "\xFF" + gb("章"), nullptr, "GBK",
@@ -238,7 +243,8 @@ TEST_F(Encoding, BadSequencesBecomeOneBoxEach) {
 // A mixed text in each encoding gives what iconv makes of it in GB18030.
 TEST_F(Encoding, EveryEncodingConvertsAsIconvDoes) {
     const std::string mixed =
-        "简体繁體\t「引號」—…·①ⅰ\r\nÀéßñ Ωπ Жж ㄅㄆ かなカナ ─┼╳ €™ 한국 ไทย 㐀 ﹏\n";
+        "简体繁體\t「引號」—…·①ⅰ\r\nÀéßñ Ωπ Жж ㄅㄆ かなカナ ─┼╳ €™ 한국 ไทย 㐀 ﹏\n"
+        "中文한국어ไทย文\n";
     const std::string expected = gb(mixed);
     struct Case {
         const char* setting;
