@@ -2,13 +2,15 @@
 """Writes a Chinese novel-like text of an exact size for the benchmarks: paragraphs of
 common (level 1) hanzi, some rarer ones and punctuation, CR LF line ends.
 
-    gen_text.py OUTPUT BYTES [gb2312|gbk|utf-8|big5|utf-16]
+    gen_text.py OUTPUT BYTES [gb2312|gbk|utf-8|big5|utf-16|book]
 
 The same seed gives the same file. gbk mixes in characters GB2312 lacks, so the file must be
 read as GBK; gbk and big5 draw their hanzi as often as the bundled sample text has them, so
-that a detector can tell them apart as it would real text; utf-8 and utf-16 (little-endian, with its byte order mark) mix in characters
-without a GB2312 code, so a conversion meets its four-byte and box paths too; big5 is
-traditional text.
+that a detector can tell them apart as it would real text; utf-8 and utf-16 (little-endian,
+with its byte order mark) mix in characters without a GB2312 code, so a conversion meets its
+four-byte and box paths too; big5 is traditional text. "book" is GB2312 laid out as books
+found on the net often are: indented with ASCII spaces, with ASCII punctuation, Latin words
+and numbers, about 45 % of its characters ASCII and half of those spaces.
 """
 import os
 import random
@@ -84,12 +86,35 @@ def paragraphs(rng, count, encoding):
     return pool
 
 
+def book_paragraphs(rng, count):
+    level1 = codes("gb2312", range(0xB0, 0xD8), range(0xA1, 0xFF))
+    marks = [", ", ".  ", "; ", ": ", "?  ", "!  ", " \"", "\" "]
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    pool = []
+    for _ in range(count):
+        chars = [" " * rng.choice([4, 8, 8, 16])]
+        for _ in range(rng.randint(20, 400)):
+            roll = rng.random()
+            if roll < 0.82:
+                chars.append(rng.choice(level1))
+            elif roll < 0.935:
+                chars.append(rng.choice(marks))
+            elif roll < 0.98:
+                word = "".join(rng.choice(letters) for _ in range(rng.randint(1, 6)))
+                chars.append(" " + word + " ")
+            else:
+                chars.append(" %d " % rng.randint(0, 9999))
+        chars.append(".\r\n")
+        pool.append("".join(chars).encode("gb2312"))
+    return pool
+
+
 def main():
     path, size = sys.argv[1], int(sys.argv[2])
     encoding = sys.argv[3].lower() if len(sys.argv) > 3 else "gb2312"
     encoding = {"utf8": "utf-8", "utf16": "utf-16"}.get(encoding, encoding)
     rng = random.Random(20240101)
-    pool = paragraphs(rng, 3000, encoding)
+    pool = book_paragraphs(rng, 3000) if encoding == "book" else paragraphs(rng, 3000, encoding)
     out = bytearray(b"\xff\xfe" if encoding == "utf-16" else b"")
     # Whole paragraphs only, then spaces to the exact size: no character is cut in two.
     while True:

@@ -1,7 +1,8 @@
 // One full default page of glyphs along the main loop's per-glyph path (nextChar, fetchGlyph,
-// drawGlyph, advanceGlyph), cached and through the font stream, against writing the same
-// cells' pixels with memset; and a page of converted traditional text, which takes many of
-// its glyphs from the second font, against a page of GB2312 text.
+// drawGlyph, advanceGlyph), cached and through the font stream, and one full page of ASCII
+// text, each against writing the same cells' pixels with memset; and a page of converted
+// traditional text, which takes many of its glyphs from the second font, against a page of
+// GB2312 text.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -179,6 +180,64 @@ void BM_PageMemset(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * pageGlyphs);
 }
 
+// ASCII: 80 cells a line (x = 0 to 632), the same 28 lines.
+constexpr int asciiPerLine = 80;
+constexpr int pageAscii = asciiPerLine * linesPerPage;
+
+// English prose, a sixth of it spaces, as a page of it would be.
+std::vector<uint8_t> asciiPage() {
+    static const char prose[] =
+        "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs! "
+        "Sphinx of black quartz, judge my vow (1234567890), said \"Mr. Jock\" at TV quiz. ";
+    std::vector<uint8_t> text;
+    for (int i = 0; i < pageAscii; ++i) text.push_back(uint8_t(prose[i % (sizeof prose - 1)]));
+    text.push_back(endByte);
+    return text;
+}
+
+// The decoder draws every ASCII byte itself: one nextChar draws the page up to the end byte.
+void BM_AsciiPage(benchmark::State& state) {
+    if (!setUp()) {
+        state.SkipWithError("cannot start graphics or open the font");
+        return;
+    }
+    std::vector<uint8_t> text = asciiPage();
+    doc.textBuf = text.data();
+    doc.textSize = static_cast<int32_t>(text.size() - 1);
+    cursor.yLimit = 0xFFFF;
+    for (auto _ : state) {
+        resetCursor();
+        doc.textPos = 0;
+        nextChar();
+        benchmark::ClobberMemory();
+    }
+    if (doc.textPos != pageAscii || cursor.curX != settings.leftMargin ||
+        cursor.curY != settings.topMargin + linesPerPage * (settings.glyphSize + settings.lineGap))
+        state.SkipWithError("the page is not 80 x 28 cells");
+    state.SetItemsProcessed(state.iterations() * pageAscii);
+    doc.textBuf = nullptr;
+}
+
+// The pixels alone: every cell of the ASCII page, 8 rows of 8 bytes each.
+void BM_AsciiMemset(benchmark::State& state) {
+    if (!setUp()) {
+        state.SkipWithError("cannot start graphics");
+        return;
+    }
+    uint8_t* screen = const_cast<uint8_t*>(screenPixels());
+    int colour = settings.fgColor;
+    for (auto _ : state) {
+        for (int line = 0; line < linesPerPage; ++line) {
+            int y = settings.topMargin + line * (settings.glyphSize + settings.lineGap) + 4;
+            for (int column = 0; column < asciiPerLine; ++column)
+                for (int row = 0; row < 8; ++row)
+                    std::memset(screen + (y + row) * screenWidth + column * 8, colour, 8);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * pageAscii);
+}
+
 struct ProgramEnd {};
 
 [[noreturn]] void endByThrow(int) {
@@ -229,6 +288,8 @@ BENCHMARK(BM_PageUncached);
 BENCHMARK(BM_PageConvertedGb2312);
 BENCHMARK(BM_PageTraditional);
 BENCHMARK(BM_PageSecondFontOnly);
+BENCHMARK(BM_AsciiMemset);
+BENCHMARK(BM_AsciiPage);
 // Each iteration turns 100 pages: a few dozen of them give a steady figure.
 BENCHMARK(BM_PageTurn)->UseManualTime()->Iterations(30);
 
@@ -243,5 +304,6 @@ int main(int argc, char** argv) {
          {"page draw, traditional / GB2312", "BM_PageTraditional", "BM_PageCached", 1.3},
          {"page draw, second font only / GB2312", "BM_PageSecondFontOnly", "BM_PageCached", 1.3},
          {"page turn / page draw, cached", "BM_PageTurn/iterations:30/manual_time", "BM_PageCached",
-          1.5}});
+          1.3},
+         {"ASCII page / memset", "BM_AsciiPage", "BM_AsciiMemset", 3.0}});
 }

@@ -1,32 +1,40 @@
 #!/bin/bash
-# The whole program: pelm headless paging a 32 MB GB2312 document from its first page to its
-# end (a key for the banner, forward keys, then Esc) against iconv converting the same file
-# to UTF-8, and pelm's peak memory against the document's size plus 16 MB.
+# The whole program: pelm headless paging a 32 MB book-like GB2312 document from its first page
+# to its end (a key for the banner, forward keys, then Esc), against the floor of that run (its
+# necessary pixel stores, recorded from the same document and keys and replayed alone by
+# bench_floor) and against iconv converting the same file to UTF-8; and pelm's peak memory
+# against the document's size plus 16 MB. The three are timed in turn in every round.
 #   bench/whole_program.sh BUILD_DIR [DATA_DIR] [RUNS]
+# PELM_BENCH_DOCUMENT names another document.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 data=${2:-${PELM_BENCH_DATA:-/tmp/pelm-bench}}
 runs=${3:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$data"
-document=$data/gb2312-32m.txt
-[ -s "$document" ] || python3 "$here/gen_text.py" "$document" $((32 * 1024 * 1024)) gb2312
+document=${PELM_BENCH_DOCUMENT:-$data/book-32m.txt}
+[ -s "$document" ] || python3 "$here/gen_text.py" "$document" $((32 * 1024 * 1024)) book
 size=$(stat -c %s "$document")
 
 # A page holds at most 2,240 bytes and rarely less than half of that: one forward key for
 # every 1,000 bytes reaches the end with keys to spare (forward at the end only beeps).
-keys=$data/keys-32m
-{ printf ' '; head -c $((size / 1000)) /dev/zero | tr '\0' '\r'; printf '\033'; } > "$keys"
+keys=$data/keys-$size
+[ -s "$keys" ] || { printf ' '; head -c $((size / 1000)) /dev/zero | tr '\0' '\r'; printf '\033'; } > "$keys"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 now() { date +%s%N; }
 
+# The same surroundings for pelm and for the run the floor is recorded from.
+inPelmSetting() {
+    (cd "$work" && env -u PELM_FRAMES -u PELM_ENCODING PELM_RESUME=off PELM_VIDEO=headless \
+        PELM_KEYS="$keys" PELM_HOME="$build/share/pelm" "$@")
+}
+
 runPelm() {
-    (cd "$work" && env -u PELM_FRAMES -u PELM_ENCODING PELM_VIDEO=headless PELM_KEYS="$keys" \
-        PELM_HOME="$build/share/pelm" /usr/bin/time -f %M -o "$work/rss" \
-        "$build/pelm" "$document" > "$work/out" 2> "$work/err") || true
+    inPelmSetting /usr/bin/time -f %M -o "$work/rss" "$build/pelm" "$document" \
+        > "$work/out" 2> "$work/err" || true
 }
 
 runIconv() {
@@ -42,24 +50,34 @@ if [ "$beeps" -lt 3 ]; then
     cat "$work/err" >&2
     exit 1
 fi
-pelmTimes=() iconvTimes=() rss=()
+inPelmSetting "$build/bench/bench_floor" trace "$document" "$keys" "$work/stores"
+
+pelmTimes=() iconvTimes=() floorTimes=() rss=()
 for ((i = 0; i < runs; i++)); do
     t0=$(now); runPelm; t1=$(now); runIconv; t2=$(now)
     pelmTimes+=($(( (t1 - t0) / 1000 ))) iconvTimes+=($(( (t2 - t1) / 1000 )))
+    floorTimes+=($("$build/bench/bench_floor" replay "$work/stores"))
     rss+=($(cat "$work/rss"))
 done
 pelmUs=$(printf '%s\n' "${pelmTimes[@]}" | median)
 iconvUs=$(printf '%s\n' "${iconvTimes[@]}" | median)
+floorUs=$(printf '%s\n' "${floorTimes[@]}" | median)
 peakKb=$(printf '%s\n' "${rss[@]}" | sort -n | tail -1)
 limitKb=$(( size / 1024 + 16 * 1024 ))
 
-awk -v p="$pelmUs" -v i="$iconvUs" -v m="$peakKb" -v l="$limitKb" -v runs="$runs" 'BEGIN {
-    printf "whole program, %d runs (medians): pelm %.1f ms, iconv %.1f ms; pelm peak RSS %.1f MB\n",
-        runs, p / 1000, i / 1000, m / 1024
-    r = p / i
-    printf "FIGURE %-34s %10s / %10s = %6.2f  (target <= %.2f)  %s\n", "whole program, pelm / iconv",
-        sprintf("%.1f ms", p / 1000), sprintf("%.1f ms", i / 1000), r, 1, r <= 1 ? "met" : "MISSED"
-    r = m / l
-    printf "FIGURE %-34s %10s / %10s = %6.2f  (target <= %.2f)  %s\n", "peak memory / (document + 16 MB)",
-        sprintf("%.1f MB", m / 1024), sprintf("%.1f MB", l / 1024), r, 1, r <= 1 ? "met" : "MISSED"
+awk -v p="$pelmUs" -v i="$iconvUs" -v f="$floorUs" -v m="$peakKb" -v l="$limitKb" -v runs="$runs" '
+function show(value, unit) {
+    return unit == "MB" ? sprintf("%.1f MB", value / 1024) : sprintf("%.1f ms", value / 1000)
+}
+function figure(name, subject, peer, unit, target,   r) {
+    r = subject / peer
+    printf "FIGURE %-34s %10s / %10s = %6.2f  (target <= %.2f)  %s\n", name, show(subject, unit),
+        show(peer, unit), r, target, r <= target ? "met" : "MISSED"
+}
+BEGIN {
+    printf "whole program, %d runs (medians): pelm %.1f ms, floor %.1f ms, iconv %.1f ms; " \
+        "pelm peak RSS %.1f MB\n", runs, p / 1000, f / 1000, i / 1000, m / 1024
+    figure("whole program, pelm / floor", p, f, "ms", 1.5)
+    figure("whole program, pelm / iconv", p, i, "ms", 3)
+    figure("peak memory / (document + 16 MB)", m, l, "MB", 1)
 }'

@@ -41,10 +41,10 @@ static const char helpText[] =
     "  ESC         quit\n"
     "\n"
     "Environment:\n"
-    "  PELM_VIDEO     sdl (a window, the default) or headless\n"
+    "  PELM_VIDEO     sdl (a window), term (this terminal) or headless; unset: either\n"
     "  PELM_KEYS      headless: file whose bytes are the keys (else standard input)\n"
     "  PELM_FRAMES    folder to write each screen to as 000001.png, 000002.png, ...\n"
-    "  PELM_SCALE     window scale factor\n"
+    "  PELM_SCALE     whole scale factor of the window or the terminal picture\n"
     "  PELM_HOME      folder of the package data (ziku, pelm.def)\n"
     "  PELM_BEEP      off: no tone in the window\n"
     "  PELM_ENCODING  auto (the default), gb2312, utf-8, gbk, gb18030, big5 or utf-16\n";

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "pager/pageloop.h"
 #include "platform/window.h"
 
 // Through "%s", so a '%' in the text stays a '%'.
@@ -11,6 +12,7 @@ void printString(const char* text) {
 }
 
 void beep() {
+    if (quietLayout.active) return;  // the way to a remembered page is neither seen nor heard
     std::printf("%c", 7);
     ringBell();
 }

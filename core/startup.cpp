@@ -8,6 +8,7 @@
 #include "core/document.h"
 #include "core/encoding.h"
 #include "core/output.h"
+#include "core/positions.h"
 #include "core/settings.h"
 #include "pager/pageloop.h"
 #include "platform/files.h"
@@ -42,6 +43,7 @@ static uint8_t* loadDocument(int handle) {
 // Makes the file behind `handle` the document, read from its start; a text too large to hold
 // ends pelm with status 1.
 static void openAsDocument(int handle, const char* fileName) {
+    identifyDocument(handle, fileName);
     doc.textBuf = loadDocument(handle);
     if (!doc.textBuf) reportTooLarge(fileName);
     doc.textPos = 0;
@@ -149,6 +151,7 @@ void pelmMain(int argc, char** argv) {
     applyConfig();
     setUpDocumentScreen();
     openGlyphStream();
+    resumeDocument();
     runMainLoop();
     closegraph();
     exitProgram(1);  // a normal end has always been status 1
@@ -163,10 +166,12 @@ static void reloadDocument() {
         doc.textPos = pages.pageStart[1];
         pages.curPage = 1;
     } else {
+        keepPosition();
         freeText();
         openAsDocument(handle, reload.newFilePath.c_str());
         pages.maxPage = 1;
         pages.curPage = 1;
+        resumeDocument();
     }
     resetCursor();
     cleardevice();
@@ -178,8 +183,10 @@ void runMainLoop() {
         if (atEnd() && !reload.reloadPending) return;
         if (reload.reloadPending) reloadDocument();
         int32_t offset = nextChar();
-        // Every complete code is drawn, the text's last one too.
-        if (lastCharEnd == CharEnd::glyph) drawGlyph(fetchGlyph(offset), settings.fgColor);
+        // Every complete code is drawn, the text's last one too; none on the quiet way to a
+        // remembered page, which nobody sees.
+        if (lastCharEnd == CharEnd::glyph && !quietLayout.active)
+            drawGlyph(fetchGlyph(offset), settings.fgColor);
         // A lead byte cut off by the end met the end inside nextChar already.
         if (lastCharEnd != CharEnd::cutCode) advanceGlyph();
     }

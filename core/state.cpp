@@ -4,6 +4,7 @@
 #include "chooser/chooser.h"
 #include "core/document.h"
 #include "core/encoding.h"
+#include "core/positions.h"
 #include "core/settings.h"
 #include "core/startup.h"
 #include "pager/keymap.h"
@@ -24,6 +25,7 @@ void resetViewerState() {
     repeatCount = 1;
     resetFileTable();
     resetStartup();
+    resetPositions();
     resetGraphics();
     resetDisplayState();
 }

@@ -71,6 +71,7 @@ Scratch& scratch() {
         unsetenv("PELM_KEYS");
         unsetenv("PELM_FRAMES");
         setenv("PELM_VIDEO", "headless", 1);
+        setenv("PELM_RESUME", "off", 1);  // each run alone, whatever the runs before it left
         setExitHandler(endByThrow);
         std::atexit([] { removeTree(scratch().root); });
         return s;

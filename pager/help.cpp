@@ -57,7 +57,7 @@ Command showHelpWindow() {
     }
     paintHelp();
 
-    getch();  // closes the window; it is never a command
+    waitForKey();  // closes the window; it is never a command
 
     setcolor(settings.fgColor);
     restorePopup(window);

@@ -32,6 +32,27 @@ constexpr KeyBinding keyBindings[] = {
     {3, cmdForegroundColor},  // Ctrl-C arrives as a key, never as a signal
 };
 
+// Keys without an ASCII code, by the scan code that follows their 0. Any other one pages
+// forward once, as an unlisted letter does.
+constexpr KeyBinding extendedBindings[] = {
+    {81, cmdForward},   // PgDn
+    {80, cmdForward},   // Down
+    {77, cmdForward},   // Right
+    {73, cmdBackward},  // PgUp
+    {72, cmdBackward},  // Up
+    {75, cmdBackward},  // Left
+    {71, cmdTop},       // Home
+    {79, cmdEnd},       // End
+};
+
+constexpr int extendedPrefix = 0;
+
+Command extendedCommand(int scanCode) {
+    for (const KeyBinding& binding : extendedBindings)
+        if (binding.key == scanCode) return binding.command;
+    return cmdForward;
+}
+
 bool isCountDigit(int key) {
     return key >= '0' && key <= '9';
 }
@@ -49,9 +70,13 @@ Command keyToCommand(int key) {
         key = getch();  // taken as it comes: a second digit is no count
         if (repeatCount < 1) repeatCount = 1;
     }
+    if (key == extendedPrefix) return extendedCommand(getch());
     const int folded = foldCase(key);
     for (const KeyBinding& binding : keyBindings)
         if (binding.key == folded) return binding.command;
-    // The 0 of a key without an ASCII code lands here; its scan code waits for the next read.
     return cmdForward;
+}
+
+void waitForKey() {
+    if (getch() == extendedPrefix) getch();
 }

@@ -25,5 +25,8 @@ enum Command : int16_t {
 
 extern int16_t repeatCount;  // 1 to 9; a count stays until a command uses it
 
-// `key` is the code just read; a count digit makes it read one more key.
+// `key` is the code just read; a count digit makes it read one more key, and so does the 0
+// that comes before the scan code of a key without an ASCII code.
 Command keyToCommand(int key);
+// Waits for any key and drops it; a key without an ASCII code is taken whole.
+void waitForKey();

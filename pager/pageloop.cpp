@@ -17,17 +17,20 @@
 // Entries 0 and 1 both name the start of the text. The banner may page before the table is
 // set up for the document, so it starts with curPage and maxPage 0 over readable zeros.
 PageTable pages = {{0, 0}, 0, 0};
+QuietLayout quietLayout;
 
 void clearPageTable() {
     pages.pageStart.assign(2, 0);
     pages.curPage = 0;
     pages.maxPage = 0;
+    quietLayout = QuietLayout{};
 }
 
 void resetPageTable() {
     pages.pageStart.assign(2, 0);  // keeps the capacity: a long read does not grow it again
     pages.curPage = 1;
     pages.maxPage = 0;  // pages the banner reached must not count as the document's
+    quietLayout = QuietLayout{};
 }
 
 namespace {
@@ -230,9 +233,34 @@ void leaveLoop(Command done) {
     resetCursor();
 }
 
+// --- The quiet way to a remembered page ------------------------------------------------------
+
+// Nothing is drawn on the way, so the screen is cleared only for the page that is shown.
+void passQuietly() {
+    if (pages.maxPage < pages.curPage) pages.maxPage = pages.curPage;
+    if (!atEnd() && doc.textPos <= quietLayout.target) {
+        moveForward();
+        resetCursor();
+        return;
+    }
+    quietLayout.active = false;
+    doc.textPos = recordedStart(pages.curPage);
+    leaveLoop(cmdForward);
+}
+
 }  // namespace
 
+void layOutQuietlyTo(int32_t offset) {
+    quietLayout.active = offset > 0;
+    quietLayout.target = offset;
+}
+
+int32_t shownPageStart() {
+    return quietLayout.active ? quietLayout.target : recordedStart(pages.curPage);
+}
+
 void pageCommandLoop() {
+    if (quietLayout.active) return passQuietly();
     Command pending = readCommand();
     if (pages.maxPage < pages.curPage) pages.maxPage = pages.curPage;
     do pending = waitPastEnd(pending);

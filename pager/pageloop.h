@@ -17,3 +17,18 @@ void clearPageTable();
 void resetPageTable();
 // Waits for commands at a full page or at the end of the text; returns onto a cleared screen.
 void pageCommandLoop();
+
+// The way to a remembered page, laid out from the start of the text without drawing or key
+// waits: each page on it is recorded as a forward key records it, and the page that holds
+// `target` is the first one shown.
+struct QuietLayout {
+    bool active;     // nothing is drawn, full pages pass without a wait, no bell rings
+    int32_t target;  // a byte of the page to be shown
+};
+
+extern QuietLayout quietLayout;
+
+// Call with the text about to be drawn from its start, on page 1.
+void layOutQuietlyTo(int32_t offset);
+// The first byte of the page on screen; on the quiet way, that of the page it leads to.
+int32_t shownPageStart();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "platform/display.h"
 #include "platform/frames.h"
 #include "platform/window.h"
@@ -40,13 +42,38 @@ void setTitle(const std::string& title) {
     if (display.open) display.open->setTitle(title);
 }
 
-const DisplayOps* chosenDisplay() {
-    if (display.forcedHeadless) return &headlessDisplay;
+// The displays to try, in order: PELM_VIDEO's own, or, when it is unset, the window and
+// then the terminal pelm runs in. None, with display.error set, when it names none.
+int chosenDisplays(const DisplayOps* candidates[2]) {
+    if (display.forcedHeadless) {
+        candidates[0] = &headlessDisplay;
+        return 1;
+    }
     const char* video = std::getenv("PELM_VIDEO");
-    if (!video || !*video || std::strcmp(video, "sdl") == 0) return &sdlDisplay;
-    if (std::strcmp(video, "headless") == 0) return &headlessDisplay;
-    display.error = "PELM_VIDEO=" + std::string(video) + " is neither sdl nor headless";
-    return nullptr;
+    if (!video || !*video) {
+        candidates[0] = &sdlDisplay;
+        if (!isatty(0) || !isatty(1)) return 1;
+        candidates[1] = &termDisplay;
+        return 2;
+    }
+    if (std::strcmp(video, "sdl") == 0)
+        candidates[0] = &sdlDisplay;
+    else if (std::strcmp(video, "term") == 0)
+        candidates[0] = &termDisplay;
+    else if (std::strcmp(video, "headless") == 0)
+        candidates[0] = &headlessDisplay;
+    else {
+        display.error = "PELM_VIDEO=" + std::string(video) + " is none of sdl, term and headless";
+        return 0;
+    }
+    return 1;
+}
+
+// PELM_VIDEO=term asked for the terminal and nothing else: a window is no answer.
+[[noreturn]] void refuseTerminal(const std::string& reason) {
+    std::fprintf(stderr, "pelm: %s; run pelm in a window, or with PELM_VIDEO=headless\n",
+                 reason.c_str());
+    exitProgram(1);
 }
 
 }  // namespace
@@ -62,13 +89,22 @@ void shownPalette(uint32_t palette[16]) {
 
 int initgraph() {
     if (display.open) return 0;
-    const DisplayOps* chosen = chosenDisplay();
-    if (!chosen) return -1;
+    const DisplayOps* candidates[2] = {};
+    int count = chosenDisplays(candidates);
+    if (count == 0) return -1;
     if (!display.forcedHeadless) startFrames();
-    if (!chosen->open(display.title, display.error)) return -2;
-    display.open = chosen;
-    resetGraphics();
-    return 0;
+    for (int i = 0; i < count; ++i) {
+        std::string reason;
+        if (candidates[i]->open(display.title, reason)) {
+            display.open = candidates[i];
+            resetGraphics();
+            return 0;
+        }
+        if (count == 1 && candidates[i] == &termDisplay) refuseTerminal(reason);
+        // Unset PELM_VIDEO: the window's reason is the one to give.
+        if (i == 0) display.error = reason;
+    }
+    return -2;
 }
 
 const char* graphErrorMessage() {
@@ -124,6 +160,7 @@ void forceHeadless(bool on) {
 // Every key wait shows the screen first, so output, window and frames always hold what the
 // user sees when pelm stops for a key.
 int getch() {
+    leaveOnPendingSignal();
     std::fflush(stdout);
     const DisplayOps& shown = activeDisplay();
     shown.present();

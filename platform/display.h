@@ -15,10 +15,22 @@ struct DisplayOps {
 
 extern const DisplayOps sdlDisplay;
 extern const DisplayOps headlessDisplay;
+extern const DisplayOps termDisplay;
+
+// PELM_SCALE: a whole factor from 1 up, or 0 for the largest that fits; any other value
+// warns on standard error and counts as 0.
+int requestedScale();
 
 // Headless keys from useHeadlessKeys only, never a key file or the terminal: for runs in
 // process.
 void keepKeysInMemory();
+
+// An ending signal that came while pelm was busy is carried out at a key wait: the leave
+// hooks run and pelm dies of it. Around the system call that blocks for a key, one that
+// comes is carried out at once.
+void leaveOnPendingSignal();
+void beginBlockingRead();
+void endBlockingRead();
 
 // The open display; before initgraph and after closegraph, the headless one (keys only).
 const DisplayOps& activeDisplay();

@@ -76,9 +76,11 @@ int nextFileKey() {
     if (keys.bufferPos == keys.bufferLen) {
         makeTerminalRaw();
         ssize_t got;
+        beginBlockingRead();
         do {
             got = read(keys.fd, keys.buffer, sizeof keys.buffer);
         } while (got < 0 && errno == EINTR);
+        endBlockingRead();
         if (got <= 0) return -1;
         keys.bufferLen = static_cast<size_t>(got);
         keys.bufferPos = 0;

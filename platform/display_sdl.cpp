@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+
 #include "platform/display.h"
 #include "platform/display_sdl.h"
 #include "platform/frames.h"
@@ -14,18 +17,12 @@ namespace {
 
 struct SdlWindow {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;  // the screen in colours, 640 x 480
-    KeyQueue keys;                   // typed, not yet read
+    SDL_Renderer* renderer = nullptr;  // only where the window has no surface of its own
+    SDL_Texture* texture = nullptr;    // the screen in colours, 640 x 480, for the renderer
+    KeyQueue keys;                     // typed, not yet read
 };
 
 SdlWindow sdl;
-
-int scaleFromEnvironment() {
-    const char* setting = std::getenv("PELM_SCALE");
-    int scale = setting ? std::atoi(setting) : 0;
-    return scale >= 1 ? std::min(scale, 16) : 0;
-}
 
 // The largest whole factor that fits the desktop, counted in real pixels: on a high-DPI
 // screen a window point is several pixels.
@@ -44,10 +41,16 @@ int fittingScale(double pixelsPerPoint) {
 
 void sizeWindow() {
     int pixelsWide = screenWidth, pixelsHigh = screenHeight;
-    SDL_GetRendererOutputSize(sdl.renderer, &pixelsWide, &pixelsHigh);
+    SDL_GetWindowSizeInPixels(sdl.window, &pixelsWide, &pixelsHigh);
     double pixelsPerPoint = std::max(1.0, pixelsWide / double(screenWidth));
-    int scale = scaleFromEnvironment();
-    if (scale == 0) scale = fittingScale(pixelsPerPoint);
+    int fitting = fittingScale(pixelsPerPoint);
+    int scale = requestedScale();
+    if (scale > fitting) {
+        std::fprintf(stderr, "pelm: PELM_SCALE=%d does not fit the desktop; the scale is %d\n",
+                     scale, fitting);
+        scale = fitting;
+    }
+    if (scale == 0) scale = fitting;
     int width = static_cast<int>(std::ceil(screenWidth * scale / pixelsPerPoint));
     int height = static_cast<int>(std::ceil(screenHeight * scale / pixelsPerPoint));
     SDL_SetWindowSize(sdl.window, width, height);
@@ -59,7 +62,7 @@ void sizeWindow() {
 // Whole factors while the window is big enough, otherwise the best fit; centred either way.
 SDL_Rect screenPlace() {
     int width = screenWidth, height = screenHeight;
-    SDL_GetRendererOutputSize(sdl.renderer, &width, &height);
+    SDL_GetWindowSizeInPixels(sdl.window, &width, &height);
     double fit = std::min(width / double(screenWidth), height / double(screenHeight));
     double scale = fit >= 1 ? std::floor(fit) : fit;
     int w = std::max(1, static_cast<int>(screenWidth * scale));
@@ -68,6 +71,10 @@ SDL_Rect screenPlace() {
 }
 
 void paint() {
+    if (!sdl.renderer) {
+        paintSurface(sdl.window, screenPlace());
+        return;
+    }
     uint32_t palette[16];
     shownPalette(palette);
     void* target;
@@ -109,24 +116,39 @@ bool isSet(const char* name) {
     return value && *value;
 }
 
+// The Linux console (not a terminal window, not SSH): SDL may draw there itself.
+bool onVirtualConsole() {
+    char type = 0;
+    return ioctl(0, KDGKBTYPE, &type) == 0;
+}
+
 // Left to itself, SDL falls back to a display that shows nothing when there is none, and
 // pelm would wait for keys nobody can type. Only drivers with a screen are offered, unless
 // SDL_VIDEODRIVER asks for one.
 bool chooseVideoDriver(std::string& reason) {
     if (isSet("SDL_VIDEODRIVER")) return true;
+    bool desktop = isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+    bool console = onVirtualConsole();
     std::string drivers;
     if (isSet("DISPLAY")) drivers += "x11,";
     if (isSet("WAYLAND_DISPLAY")) drivers += "wayland,";
-    drivers += "KMSDRM";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (console) drivers += "KMSDRM,";
+    // With nothing to offer, X is asked anyway, for SDL's own reason.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "x11" : drivers.c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    bool noDisplay = !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY");
-    reason = noDisplay ? "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" : SDL_GetError();
+    if (desktop)
+        reason = SDL_GetError();
+    else
+        reason = std::string("no display (neither DISPLAY nor WAYLAND_DISPLAY is set; ") +
+                 (console ? "the console: " : "SDL: ") + SDL_GetError() + ")";
     return false;
 }
 
 bool openWindow(const std::string& title, std::string& reason) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A 640x480 picture in whole factors needs no GPU: without GL the window costs a
+    // fraction of the memory and threads (no llvmpipe rasterisers under Xvfb).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!chooseVideoDriver(reason) ||
         (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
         if (reason.empty()) reason = SDL_GetError();
@@ -136,11 +158,14 @@ bool openWindow(const std::string& title, std::string& reason) {
     sdl.window = SDL_CreateWindow(
         title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth, screenHeight,
         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (sdl.window) {
+    // The console has no window surface of its own; there only a GL renderer will do.
+    bool surface = sdl.window && SDL_GetWindowSurface(sdl.window) &&
+                   SDL_GetWindowSurface(sdl.window)->format->BytesPerPixel == 4;
+    if (sdl.window && !surface) {
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
         if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     }
-    if (!sdl.renderer || !makeTexture()) {
+    if (!sdl.window || (!surface && (!sdl.renderer || !makeTexture()))) {
         reason = SDL_GetError();
         closeWindow();
         return false;
@@ -214,6 +239,7 @@ void handleEvent(const SDL_Event& event) {
             queueWheel(event.wheel);
             break;
         case SDL_RENDER_DEVICE_RESET:
+            if (!sdl.renderer) break;
             SDL_DestroyTexture(sdl.texture);
             if (!makeTexture()) {
                 std::fprintf(stderr, "pelm: the window was lost: %s\n", SDL_GetError());
@@ -228,20 +254,24 @@ void handleEvent(const SDL_Event& event) {
 }
 
 int nextWindowKey() {
+    // SDL's wait goes on through a signal, so it stops now and then to see whether one came.
     while (sdl.keys.empty()) {
+        leaveOnPendingSignal();
         SDL_Event event;
-        if (SDL_WaitEvent(&event))
+        Uint32 start = SDL_GetTicks();
+        if (SDL_WaitEventTimeout(&event, 100))
             handleEvent(event);
-        else
-            SDL_Delay(10);
+        else if (SDL_GetTicks() - start < 50)
+            SDL_Delay(10);  // it failed at once: no busy loop
     }
     int key = sdl.keys.front();
     sdl.keys.pop_front();
     return key;
 }
 
+// The title is given at every key wait; X is told only when it changes, a round trip saved.
 void setWindowTitle(const std::string& title) {
-    SDL_SetWindowTitle(sdl.window, title.c_str());
+    if (title != SDL_GetWindowTitle(sdl.window)) SDL_SetWindowTitle(sdl.window, title.c_str());
 }
 
 }  // namespace

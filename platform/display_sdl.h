@@ -15,5 +15,9 @@ void queueKeyDown(const SDL_Keysym& key, KeyQueue& queue);
 void queueText(const char* utf8, KeyQueue& queue);
 void forgetPendingKeys();
 
+// The screen into the window's own surface at `place`, and shown; false when the window
+// has no surface pelm can write (then a renderer must do).
+bool paintSurface(SDL_Window* window, const SDL_Rect& place);
+
 void playBell();
 void closeBell();

@@ -2,16 +2,13 @@
 // without an ASCII code as 0 and a PC scan code, typed Chinese as GB2312 bytes.
 #include <cstring>
 
-#include <iconv.h>
-
 #include "platform/display_sdl.h"
+#include "platform/typedtext.h"
 
 namespace {
 
 struct KeyTranslation {
     int pendingKeypadDigit = -1;  // a keypad digit already queued whose text event may follow
-    iconv_t toGb2312 = reinterpret_cast<iconv_t>(-1);
-    bool converterTried = false;
 };
 
 KeyTranslation translation;
@@ -53,28 +50,6 @@ int controlCode(const SDL_Keysym& key) {
     return -1;
 }
 
-void queueGb2312(const char* utf8, size_t length, KeyQueue& queue) {
-    if (!translation.converterTried) {
-        translation.converterTried = true;
-        translation.toGb2312 = iconv_open("GB2312", "UTF-8");
-    }
-    if (translation.toGb2312 == reinterpret_cast<iconv_t>(-1)) return;
-    char in[8], out[8];
-    std::memcpy(in, utf8, length);
-    char* inAt = in;
-    char* outAt = out;
-    size_t inLeft = length, outLeft = sizeof out;
-    if (iconv(translation.toGb2312, &inAt, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1)) {
-        iconv(translation.toGb2312, nullptr, nullptr, nullptr, nullptr);
-        return;  // no GB2312 code: nothing, as the old keyboard gave nothing
-    }
-    for (char* at = out; at < outAt; ++at) queue.push_back(static_cast<uint8_t>(*at));
-}
-
-size_t utf8Length(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
 }  // namespace
 
 void queueKeyDown(const SDL_Keysym& key, KeyQueue& queue) {
@@ -111,8 +86,11 @@ void queueText(const char* utf8, KeyQueue& queue) {
         if (at + n > length) break;
         if (lead >= 0x20 && lead < 0x7F)
             queue.push_back(lead);
-        else if (lead >= 0x80)
-            queueGb2312(utf8 + at, n, queue);
+        else if (lead >= 0x80) {
+            uint8_t bytes[2];
+            size_t count = gb2312Bytes(utf8 + at, n, bytes);
+            for (size_t i = 0; i < count; ++i) queue.push_back(bytes[i]);
+        }
         at += n;
     }
 }

@@ -24,3 +24,25 @@ void closeHandle(int handle);
 std::vector<std::string> listFolder(size_t limit);
 std::string currentFolder();
 int removeFile(const char* name);
+
+// --- What pelm keeps between runs -----------------------------------------------------------
+
+// $XDG_STATE_HOME/pelm, else ~/.local/state/pelm; empty when neither can be named.
+std::string stateFolder();
+// Makes `path` and the folders above it that are missing, mode 0700. 0, or an errno.
+int makeFolders(const std::string& path);
+// The whole of a regular file that is not a symbolic link, when it has at most `limit` bytes.
+// 0, or an errno (ENOENT: there is none; EFBIG: too long).
+int readPrivateFile(const std::string& path, size_t limit, std::string& bytes);
+// Puts `bytes` in place of `path` in one step, mode 0600: the old file stays whole until the
+// new one is. 0, or an errno.
+int replacePrivateFile(const std::string& path, const std::string& bytes);
+
+// What tells an open file's version: its size and modification time.
+struct FileStamp {
+    long long size;
+    long long modified;  // nanoseconds since 1970
+};
+bool fileStamp(int handle, FileStamp& stamp);
+// `path` made absolute with every link resolved; empty when that cannot be done.
+std::string absolutePath(const char* path);

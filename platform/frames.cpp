@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <png.h>
@@ -36,8 +37,15 @@ void recordPngError(png_structp png, png_const_charp message) {
 
 void ignorePngWarning(png_structp, png_const_charp) {}
 
-// Writes the screen to `file`; false with the reason in `error` when libpng gave up.
-bool encodeScreen(FILE* file, PngError& error) {
+void appendToString(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
+// Writes the screen, each pixel `scale` times across and down, to `file` or else to
+// `memory`; false with the reason in `error` when libpng gave up.
+bool encodeScreen(FILE* file, std::string* memory, int scale, PngError& error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, recordPngError, ignorePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -52,19 +60,32 @@ bool encodeScreen(FILE* file, PngError& error) {
     for (int i = 0; i < 16; ++i)
         palette[i] = {png_byte(rgb[i] >> 16), png_byte(rgb[i] >> 8), png_byte(rgb[i])};
     const uint8_t* pixels = screenPixels();
+    std::vector<png_byte> wideRow(scale > 1 ? size_t(screenWidth) * scale : 0);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
-    // Frames come at every key wait; speed matters more than size.
-    png_set_compression_level(png, 1);
+    if (file)
+        png_init_io(png, file);
+    else
+        png_set_write_fn(png, memory, appendToString, flushNothing);
+    // Frames come at every key wait; speed matters more than size, except on the way to a
+    // terminal, perhaps at the far end of a slow line.
+    png_set_compression_level(png, memory ? 6 : 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, screenWidth, screenHeight, 8, PNG_COLOR_TYPE_PALETTE,
+    png_set_IHDR(png, info, screenWidth * scale, screenHeight * scale, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 16);
     png_write_info(png, info);
-    for (int y = 0; y < screenHeight; ++y) png_write_row(png, pixels + y * screenWidth);
+    for (int y = 0; y < screenHeight; ++y) {
+        const uint8_t* row = pixels + y * screenWidth;
+        if (scale > 1) {
+            for (int x = 0; x < screenWidth; ++x)
+                std::memset(&wideRow[size_t(x) * scale], row[x], size_t(scale));
+            row = wideRow.data();
+        }
+        for (int copy = 0; copy < scale; ++copy) png_write_row(png, row);
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -73,7 +94,7 @@ bool encodeScreen(FILE* file, PngError& error) {
 // Writes and closes `file`; an empty string, or why it failed.
 std::string writeScreenTo(FILE* file) {
     PngError error{};
-    bool encoded = encodeScreen(file, error);
+    bool encoded = encodeScreen(file, nullptr, 1, error);
     int savedErrno = errno;
     bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     savedErrno = flushed ? savedErrno : errno;
@@ -151,4 +172,10 @@ void saveScreenshot() {
     }
     std::fprintf(stderr,
                  "pelm: cannot save the screen: pelm-0001.png to pelm-9999.png all exist\n");
+}
+
+bool encodeScreenPng(int scale, std::string& png) {
+    PngError error{};
+    png.clear();
+    return encodeScreen(nullptr, &png, scale, error);
 }

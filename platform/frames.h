@@ -12,3 +12,6 @@ void resetFrameCount();
 void writeFrame();
 // The screen as it stands to pelm-NNNN.png in the current folder; a message on failure.
 void saveScreenshot();
+// The screen as a PNG in memory, each pixel `scale` times across and down; false when
+// libpng gave up.
+bool encodeScreenPng(int scale, std::string& png);

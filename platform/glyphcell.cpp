@@ -5,6 +5,7 @@
 
 #include "platform/dotmask.h"
 #include "platform/window.h"
+#include "platform/drawtrace.h"
 #include "platform/screenstate.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -65,6 +66,22 @@ void putWholeCell(int x, int y, const uint8_t* bitmap, int value) {
     putRowsByTable(out, bitmap, value);
 }
 
+// A cell cut by the clip area, as on the right edge after a line of ASCII: each visible row is
+// made whole, then its visible part copied.
+void putCutCell(const ClipArea& clip, long long x, long long y, const uint8_t* bitmap, int value) {
+    long long first = x < clip.left ? clip.left - x : 0;
+    long long last = x + cellSide - 1 > clip.right ? clip.right - x : cellSide - 1;
+    if (first > last) return;
+    const uint64_t colour = eightOf(uint8_t(value));
+    for (int r = 0; r < cellSide; ++r) {
+        if (y + r < clip.top || y + r > clip.bottom) continue;
+        uint64_t row[2] = {dotMask.masks[bitmap[2 * r]] & colour,
+                           dotMask.masks[bitmap[2 * r + 1]] & colour};
+        std::memcpy(screenState.pixels + (y + r) * screenWidth + x + first,
+                    reinterpret_cast<const uint8_t*>(row) + first, size_t(last - first + 1));
+    }
+}
+
 }  // namespace
 
 void putGlyphCell(int left, int top, const uint8_t* bitmap, int value) {
@@ -72,12 +89,11 @@ void putGlyphCell(int left, int top, const uint8_t* bitmap, int value) {
     const viewporttype& v = screenState.viewport;
     ClipArea clip = clipArea();
     long long x = (long long)v.left + left, y = (long long)v.top + top;
+    if (drawingTrace) drawingTrace->glyphCell(x, y, clip);
     if (x >= clip.left && y >= clip.top && x + cellSide - 1 <= clip.right &&
         y + cellSide - 1 <= clip.bottom) {
         putWholeCell(int(x), int(y), bitmap, value);
         return;
     }
-    for (int r = 0; r < cellSide; ++r)
-        for (int c = 0; c < cellSide; ++c)
-            plotDot(clip, x + c, y + r, bitmap[2 * r + c / 8] & (0x80 >> (c % 8)) ? value : 0);
+    putCutCell(clip, x, y, bitmap, value);
 }

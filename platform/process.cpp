@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <signal.h>
+
 #include "platform/window.h"
 #include "platform/testhooks.h"
 
@@ -16,6 +18,9 @@ struct ProcessState {
     void (*leaveHooks[maxLeaveHooks])() = {};   // atLeave's, oldest first
     int leaveHookCount = 0;
     bool signalsCaught = false;  // the ending signals lead to leaveOnSignal
+    volatile sig_atomic_t inBlockingRead = 0;  // blocked in the read of a key, nothing else
+    volatile sig_atomic_t pendingSignal = 0;   // an ending signal not yet carried out
+    volatile sig_atomic_t leaving = 0;         // the hooks run on the way out: signals wait
 };
 
 ProcessState process;
@@ -28,10 +33,32 @@ void runLeaveHooks() {
     for (int i = process.leaveHookCount - 1; i >= 0; --i) process.leaveHooks[i]();
 }
 
-void leaveOnSignal(int signalNumber) {
-    runLeaveHooks();
+[[noreturn]] void dieOf(int signalNumber) {
     std::signal(signalNumber, SIG_DFL);
+    // Inside its own handler the signal is held off until the handler returns: let it in now.
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signalNumber);
+    sigprocmask(SIG_UNBLOCK, &just, nullptr);
     std::raise(signalNumber);
+    std::_Exit(128 + signalNumber);  // not reached
+}
+
+[[noreturn]] void leaveNow(int signalNumber) {
+    process.leaving = 1;
+    runLeaveHooks();
+    dieOf(signalNumber);
+}
+
+// The hooks allocate and write files, which is safe only where nothing else was under way:
+// in a blocking read of a key. Anywhere else the signal waits for the next key wait or the
+// end; a second one does not wait, for a pelm stuck elsewhere must still be stoppable.
+void leaveOnSignal(int signalNumber) {
+    if (process.leaving || (!process.inBlockingRead && !process.pendingSignal)) {
+        if (!process.pendingSignal) process.pendingSignal = signalNumber;
+        return;
+    }
+    leaveNow(signalNumber);
 }
 
 }  // namespace
@@ -45,14 +72,32 @@ void atLeave(void (*hook)()) {
     for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) std::signal(signalNumber, leaveOnSignal);
 }
 
+void leaveOnPendingSignal() {
+    if (process.pendingSignal) leaveNow(process.pendingSignal);
+}
+
+void beginBlockingRead() {
+    process.inBlockingRead = 1;
+    if (!process.pendingSignal) return;
+    process.inBlockingRead = 0;  // it came just before; the hooks run here, not in a handler
+    leaveOnPendingSignal();
+}
+
+void endBlockingRead() {
+    process.inBlockingRead = 0;
+}
+
 void setExitHandler(void (*handler)(int status)) {
     process.exitHandler = handler;
 }
 
 void exitProgram(int status) {
     std::fflush(stdout);
+    process.leaving = 1;
     runLeaveHooks();
     closegraph();
+    if (process.pendingSignal) dieOf(process.pendingSignal);  // it came on the way out
+    process.leaving = 0;  // a test's or the fuzzer's end handler goes on running pelm
     if (process.exitHandler) process.exitHandler(status);
     std::exit(status);
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/window.h"
+#include "platform/drawtrace.h"
 #include "platform/screenstate.h"
 
 ScreenState screenState;
@@ -29,6 +30,7 @@ int getcolor() {
 }
 
 void cleardevice() {
+    if (drawingTrace) drawingTrace->clearScreen();
     std::memset(screenState.pixels, 0, sizeof screenState.pixels);
 }
 

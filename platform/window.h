@@ -90,6 +90,7 @@ void nameEncoding(const char* encoding);
 // `status`.
 [[noreturn]] void exitProgram(int status);
 // `hook` runs whenever pelm ends: in exitProgram, and when SIGTERM, SIGHUP, SIGINT or SIGQUIT
-// end it from outside, after which pelm dies of the signal as it would have. Latest first;
+// end it from outside, after which pelm dies of the signal as it would have (at once when it
+// waits for a key, else at its next key wait or its end). Latest first;
 // a hook added twice runs once. Hooks must bear running more than once.
 void atLeave(void (*hook)());

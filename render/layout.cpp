@@ -6,6 +6,7 @@
 #include "core/document.h"
 #include "core/output.h"
 #include "core/settings.h"
+#include "pager/keymap.h"
 #include "pager/pageloop.h"
 #include "platform/window.h"
 #include "render/font.h"
@@ -37,8 +38,10 @@ void newLine() {
 
 static void drawAscii(int c) {
     char oneCharText[2] = {char(c), 0};
-    // Drawing coordinates are 16-bit signed, as they always were.
-    outtextxy(int16_t(cursor.curX), int16_t(uint16_t(cursor.curY + asciiDrop)), oneCharText);
+    // Drawing coordinates are 16-bit signed, as they always were. On the quiet way to a
+    // remembered page only the layout counts.
+    if (!quietLayout.active)
+        outtextxy(int16_t(cursor.curX), int16_t(uint16_t(cursor.curY + asciiDrop)), oneCharText);
     if (cursor.curX < uint16_t(lineWidth - asciiCell - settings.rightMargin))
         cursor.curX = uint16_t(cursor.curX + asciiCell);
     else
@@ -163,6 +166,6 @@ void streamAdvanceGlyph(FILE* fpDef) {
     stepPastGlyph();
     if (std::feof(fpDef)) {
         beep();
-        getch();
+        waitForKey();
     }
 }

@@ -176,6 +176,11 @@ struct PagingCase {
     int status = 3;  // 3: the keys ran out with pelm still waiting
 };
 
+// A key without an ASCII code: 0, then its scan code.
+std::string ext(char scanCode) {
+    return std::string(1, '\0') + scanCode;
+}
+
 const std::string toPage5 = repeat("\r", 4);
 const std::string toPage8 = repeat("\r", 7);
 const std::string toEnd = repeat("\r", 11);  // page 12, where the text ends
@@ -197,9 +202,17 @@ const PagingCase pagingCases[] = {
     // Quitting.
     {"EscQuits", {}, "\r\x1b", {.page = 2}, 0, 1},
     {"DigitThenEscQuits", {}, "\r5\x1b", {.page = 2}, 0, 1},
-    // Keys without an ASCII code: 0 pages forward, the scan code is the next key.
-    {"CursorUpIsForwardThenH", {}, std::string("\0H", 2), {.page = 2, .lineStep = 18}},
-    {"F5OpensTheHelp", {}, std::string("\0?", 2), {.page = 2, .help = true}},
+    // Keys without an ASCII code, read whole: the page keys, and the rest as one forward.
+    {"PgDnDownRightGoForward", {}, ext('Q') + ext('P') + ext('M'), {.page = 4}},
+    {"UpGoesBackNotWider", {}, toPage5 + ext('H'), {.page = 4}},
+    {"PgUpAndLeftGoBack", {}, toPage5 + ext('I') + ext('K'), {.page = 3}},
+    {"CountedPgUp", {}, toPage8 + "3" + ext('I'), {.page = 5}},
+    {"CountedPgDnOverRecorded", {}, toPage8 + "t4" + ext('Q'), {.page = 5}},
+    {"HomeIsTop", {}, toPage5 + ext('G'), {.page = 1}},
+    {"EndIsLastSeen", {}, toPage5 + "t" + ext('O'), {.page = 5}},
+    {"F5IsOneForward", {}, ext('?'), {.page = 2}},
+    {"F10IsOneForward", {}, ext('D') + ext('D'), {.page = 3}},
+    {"ArrowAtEndOfTextBeeps", {}, toEnd + ext('P') + ext('P') + ext('H'), {.page = 11}, 2},
     // Colours.
     {"BackgroundSkipsTextColour", {.bk = 3, .fg = 4}, "c", {.page = 1, .bk = 5, .ink = 4}},
     {"BackgroundStepsByCount", {}, "4cc", {.page = 1, .bk = 8}},
@@ -228,6 +241,8 @@ const PagingCase pagingCases[] = {
     {"HelpNextKeyIsTheCommand", {}, toPage5 + "?x3b", {.page = 2}},
     {"HelpOpensAgain", {}, "???", {.page = 1, .help = true}},
     {"HelpRestoresTextColour", {.fg = 2}, "?xt", {.page = 1, .ink = 2}},
+    {"HelpClosedByAnArrowWhole", {}, toPage5 + "?" + ext('H') + "b", {.page = 4}},
+    {"ArrowAfterHelpIsTheCommand", {}, toPage5 + "?x" + ext('H'), {.page = 4}},
     // The file chooser, cancelled: the next key is a command at once.
     {"ChooserCancelledNextKeyIsCommand",
      {},
@@ -330,6 +345,18 @@ TEST(PagerBanner, PagesItReachedDoNotLeakIntoTheDocument) {
     ASSERT_EQ(run.frames.size(), 7u);
     EXPECT_EQ(lookAt(run.frames[5], 2, 0).page, 1);
     EXPECT_EQ(lookAt(run.frames[6], 2, 0).page, 2) << "the first forward shows the second page";
+}
+
+// Its last wait takes a key without an ASCII code whole: the scan code is no command.
+TEST(PagerBanner, ArrowAtItsLastWaitKeepsTheFirstPage) {
+    Scene scene(markedDocument(4, 5), Config{});
+    PelmRun run = scene.run(ext('P'));
+
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.out, "\a");
+    ASSERT_EQ(run.frames.size(), 3u) << "a frame at each of the key's two reads, then page 1";
+    EXPECT_TRUE(samePicture(run.frames[0], run.frames[1]));
+    EXPECT_EQ(lookAt(run.frames[2], 2, 0).page, 1);
 }
 
 // --- A document of thousands of pages ------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "support/run_pelm.h"
 
@@ -259,6 +260,8 @@ public:
     void wheel(int button);
     void closeWindow();
     bool windowSize(int& width, int& height);
+    // The window's pixels as 0xRRGGBB, row by row; empty when X would not give them.
+    std::vector<uint32_t> windowPixels(int width, int height);
 
 private:
     template <typename F>
@@ -288,6 +291,7 @@ private:
     decltype(&XSendEvent) sendEvent = nullptr;
     decltype(&XSetInputFocus) setInputFocus = nullptr;
     decltype(&XSync) sync = nullptr;
+    decltype(&XGetImage) getImage = nullptr;
     int (*fakeKey)(Display*, unsigned int, Bool, unsigned long) = nullptr;
     int (*fakeButton)(Display*, unsigned int, Bool, unsigned long) = nullptr;
     int (*fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
@@ -312,6 +316,7 @@ bool FakeUser::start() {
         load(x11_, sync, "XSync") && load(xtst_, fakeKey, "XTestFakeKeyEvent") &&
         load(xtst_, fakeButton, "XTestFakeButtonEvent") &&
         load(xtst_, fakeMotion, "XTestFakeMotionEvent");
+    loaded = loaded && load(x11_, getImage, "XGetImage");
     if (!loaded) return false;
 
     int ready[2];
@@ -373,6 +378,17 @@ bool FakeUser::windowSize(int& width, int& height) {
     width = attributes.width;
     height = attributes.height;
     return true;
+}
+
+std::vector<uint32_t> FakeUser::windowPixels(int width, int height) {
+    std::vector<uint32_t> pixels;
+    XImage* image = getImage(x_, window_, 0, 0, width, height, ~0UL, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    XDestroyImage(image);
+    return pixels;
 }
 
 void FakeUser::pressKey(const char* keysym, const char* modifier) {
@@ -458,5 +474,90 @@ TEST(PlatformWindow, KeysWheelWindowKeysAndClosing) {
     EXPECT_EQ(picture.palette[0], defaultPalette[4]);
     EXPECT_EQ(picture.pixels, run.frames[2].pixels);
 }
+
+struct WindowScaleCase {
+    const char* name;
+    const char* setting;  // PELM_SCALE
+    int width, height;    // the window on the 1600 x 1200 desktop
+    const char* err;
+};
+
+void PrintTo(const WindowScaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlatformWindowScale : public testing::TestWithParam<WindowScaleCase> {};
+
+// PELM_SCALE as asked when it fits; capped to what fits, or the default, with a warning.
+// The window shows the frame exactly, each pixel a whole block.
+TEST_P(PlatformWindowScale, AskedFittedOrWarned) {
+    const WindowScaleCase& c = GetParam();
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    FakeUser user;
+    if (!user.start()) GTEST_SKIP() << "no X server or XTest client library";
+    ScratchDir dir;
+    writeDocument(dir);
+    PelmOptions options = viewDocument("");
+    options.env = {{"PELM_VIDEO", "sdl"},
+                   {"SDL_VIDEODRIVER", "x11"},
+                   {"DISPLAY", user.display()},
+                   {"WAYLAND_DISPLAY", ""},
+                   {"PELM_BEEP", "off"},
+                   {"PELM_SCALE", c.setting},
+                   {"LSAN_OPTIONS", "detect_leaks=0"}};
+    PelmRun run;
+    std::thread pelm([&] { run = runPelm(dir, options); });
+    bool found = false;
+    for (int i = 0; i < 400 && !found; ++i) {
+        found = user.findWindow("pelm - doc.txt");
+        if (!found) usleep(50000);
+    }
+    int width = 0, height = 0;
+    std::vector<uint32_t> shown;
+    if (found) {
+        user.windowSize(width, height);
+        usleep(300000);  // the banner drawn and pelm waiting for its key
+        shown = user.windowPixels(width, height);
+        user.closeWindow();
+    }
+    pelm.join();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    // pelm's own lines only: an X error report of SDL's at the close is not pelm's to judge.
+    std::string own;
+    for (size_t at = 0; at < run.err.size();) {
+        size_t end = std::min(run.err.find('\n', at), run.err.size() - 1) + 1;
+        if (startsWith(run.err.substr(at), "pelm:")) own += run.err.substr(at, end - at);
+        at = end;
+    }
+    EXPECT_EQ(own, c.err) << run.err;
+    ASSERT_FALSE(run.frames.empty());
+    ASSERT_EQ(shown.size(), size_t(width) * height);
+    const Frame& banner = run.frames.front();
+    int scale = width / 640, wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            wrong +=
+                shown[size_t(y) * width + x] != banner.palette[banner.at(x / scale, y / scale)];
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlatformWindowScale,
+    testing::Values(
+        WindowScaleCase{"One", "1", 640, 480, ""},
+        WindowScaleCase{"TooLarge", "1000", 1280, 960,
+                        "pelm: PELM_SCALE=1000 does not fit the desktop; the scale is 2\n"},
+        WindowScaleCase{"Negative", "-1", 1280, 960,
+                        "pelm: PELM_SCALE=-1 is not a whole number from 1 up; the largest scale "
+                        "that fits is used\n"},
+        WindowScaleCase{"NotANumber", "2x", 1280, 960,
+                        "pelm: PELM_SCALE=2x is not a whole number from 1 up; the largest scale "
+                        "that fits is used\n"}),
+    [](const testing::TestParamInfo<WindowScaleCase>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace

@@ -306,6 +306,23 @@ TEST_F(GraphicsText, DotsComeFromTheFontTableAndAreClipped) {
         {{170, 140, 470, 340, 1}, 290, 10, "HELP"},          // cut at the right edge
         {{170, 140, 470, 340, 0}, 290, 195, "HELP"},         // clip off: drawn past the edges
         {{100, 100, 199, 199, 1}, -12, 0, "@@@"},
+        // One character, as the pager draws them ("_" has dots in its outer columns and its
+        // last row): whole at the last place on the screen, cut one dot further right, down
+        // or left, and cut on both sides by a viewport narrower than a cell.
+        {wholeScreen, 632, 472, "_"},
+        {wholeScreen, 633, 472, "_"},
+        {wholeScreen, 632, 473, "_"},
+        {wholeScreen, -1, 100, "_"},
+        {{0, 0, 400, 400, 1}, 394, 100, "_"},
+        {{0, 0, 400, 400, 1}, 100, 394, "_"},
+        {{203, 100, 205, 120, 1}, -2, 3, "M"},
+        {{300, 300, 400, 400, 1}, 20, -3, "g"},       // top rows cut
+        {{300, 300, 400, 400, 1}, 20, 95, "g"},       // bottom rows cut
+        {{300, 300, 400, 400, 0}, -305, -302, "#%"},  // clip off: cut by the screen's corner
+        {{500, 0, 639, 479, 0}, 130, 10, "#%"},       // clip off: cut by the right edge
+        {wholeScreen, INT_MAX, INT_MAX, "X"},
+        {{100, 100, 199, 199, 0}, INT_MIN, INT_MIN, "X"},
+        {wholeScreen, 8, 8, " "},
         {wholeScreen, 0, 0,
          "\x7F\xA1\x1F"
          "A\xFF"
@@ -416,6 +433,49 @@ TEST_F(GraphicsImage, PartlyOutsideImagesAreDrawnInPart) {
                           sy = (long long)c.viewport.top + c.y + r;
                 if (drawable(c.viewport, sx, sy))
                     want[sy * screenWidth + sx] = uint8_t(color(k, r));
+            }
+        EXPECT_EQ(snapshot(), want);
+    }
+}
+
+// The glyph path's own cut cells: at the right edge after a line of ASCII, and wherever the
+// clip area cuts them.
+TEST_F(GraphicsImage, GlyphCellsCutByTheClipAreaKeepTheirVisibleDots) {
+    struct Case {
+        Viewport viewport;
+        int x, y;
+    } cases[] = {
+        {wholeScreen, 632, 100},
+        {wholeScreen, 625, 470},
+        {wholeScreen, -9, -4},
+        {wholeScreen, -15, 0},
+        {wholeScreen, 639, 479},
+        {wholeScreen, 640, 0},
+        {wholeScreen, INT_MAX, 0},
+        {{100, 100, 150, 150, 1}, 45, -6},
+        {{100, 100, 150, 150, 1}, -3, 40},
+        {{100, 100, 104, 150, 1}, -6, 10},  // narrower than the cell: cut on both sides
+        {{100, 100, 150, 150, 0}, 45, -6},  // clip off: only the screen cuts
+        {{600, 0, 639, 479, 0}, 35, -10},
+    };
+    uint8_t bitmap[32];
+    for (int i = 0; i < 32; ++i) bitmap[i] = uint8_t(0x81 ^ (i * 37));
+    for (auto c : cases) {
+        resetGraphics();
+        SCOPED_TRACE(testing::Message()
+                     << "viewport " << c.viewport.left << "," << c.viewport.top << " clip "
+                     << c.viewport.clip << ", cell at " << c.x << "," << c.y);
+        paintPattern();
+        Screen want = snapshot();
+        useViewport(c.viewport);
+        putGlyphCell(c.x, c.y, bitmap, 13);
+        for (int r = 0; r < 16; ++r)
+            for (int k = 0; k < 16; ++k) {
+                long long sx = (long long)c.viewport.left + c.x + k,
+                          sy = (long long)c.viewport.top + c.y + r;
+                if (drawable(c.viewport, sx, sy))
+                    want[sy * screenWidth + sx] =
+                        bitmap[2 * r + k / 8] & (0x80 >> (k % 8)) ? 13 : 0;
             }
         EXPECT_EQ(snapshot(), want);
     }

@@ -63,9 +63,21 @@ const KeyCase keyCases[] = {
     {k({0x80}), 6, cmdForward, 6, rest},
     {k({0xE2}), 6, cmdForward, 6, rest},  // without its top bit it is "b"
     {k({0xFF}), 1, cmdForward, 1, rest},
-    // A key without an ASCII code: its 0 pages forward, its scan code is the next key.
-    {k({0, 72}), 1, cmdForward, 1, 72},
-    {k({0, 63}), 1, cmdForward, 1, 63},
+    // A key without an ASCII code is read whole, its 0 with the scan code after it.
+    {k({0, 81}), 1, cmdForward, 1, rest},   // PgDn
+    {k({0, 80}), 1, cmdForward, 1, rest},   // Down
+    {k({0, 77}), 1, cmdForward, 1, rest},   // Right
+    {k({0, 73}), 1, cmdBackward, 1, rest},  // PgUp
+    {k({0, 72}), 1, cmdBackward, 1, rest},  // Up, though 72 alone is "H"
+    {k({0, 75}), 1, cmdBackward, 1, rest},  // Left
+    {k({0, 71}), 1, cmdTop, 1, rest},       // Home
+    {k({0, 79}), 1, cmdEnd, 1, rest},       // End
+    // Any other one pages forward, whatever its scan code means as a key of its own.
+    {k({0, 63}), 1, cmdForward, 1, rest},  // F5 is "?"
+    {k({0, 68}), 4, cmdForward, 4, rest},  // F10 is "D"
+    {k({0, 27}), 1, cmdForward, 1, rest},
+    {k({0, 0}), 1, cmdForward, 1, rest},
+    {k({0, '3'}), 1, cmdForward, 1, rest},  // no count after the 0
     // One count digit, taken before the key it counts for.
     {"3b", 1, cmdBackward, 3, rest},
     {"9\x0c", 1, cmdShrinkLeftMargin, 9, rest},
@@ -75,7 +87,8 @@ const KeyCase keyCases[] = {
     {"5\x1b", 1, cmdQuit, 5, rest},
     {"5T", 1, cmdTop, 5, rest},
     {k({'4', 0x80}), 1, cmdForward, 4, rest},
-    {k({'2', 0, 72}), 1, cmdForward, 2, 72},  // a digit, then a cursor key
+    {k({'3', 0, 73}), 1, cmdBackward, 3, rest},  // a digit, then a cursor key
+    {k({'3', 0, 59}), 1, cmdForward, 3, rest},
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
@@ -100,5 +113,15 @@ TEST_P(PagerKeyMap, GivesTheCommandAndCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PagerKeyMap, ::testing::ValuesIn(keyCases));
+
+// The waits that drop their key drop a key without an ASCII code whole, and nothing more.
+TEST(PagerKeyWait, TakesOneWholeKey) {
+    forceHeadless(true);
+    for (const std::string& keys : {k({'x'}), k({0, 72}), k({0, 0}), k({'3'}), k({27})}) {
+        useHeadlessKeys(keys + char(rest) + char(rest));
+        waitForKey();
+        EXPECT_EQ(getch(), rest) << "after a key of " << keys.size() << " codes";
+    }
+}
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -173,6 +175,48 @@ TEST(PlatformKeys, EveryByteIsOneKeyThenStatusThree) {
     int status = statusAtEnd([] { getch(); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "pelm: out of keys\n");
     EXPECT_EQ(status, 3);
+}
+
+// An ending signal that comes while pelm is busy waits for a point where the leave hooks can
+// run safely: the next key wait, or the end; a second one ends pelm at once. pelm dies of it.
+int leaveHookPipe = -1;
+
+struct BusySignalCase {
+    const char* name;
+    void (*next)();  // what the busy pelm does next
+};
+
+const BusySignalCase busySignalCases[] = {
+    {"KeyWait", [] { getch(); }},
+    {"NormalEnd", [] { exitProgram(0); }},
+    {"SecondSignal", [] { raise(SIGTERM); }},
+};
+
+TEST(PlatformSignals, ABusySignalIsCarriedOutAtTheNextSafePoint) {
+    for (const BusySignalCase& c : busySignalCases) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(ends[0]);
+            leaveHookPipe = ends[1];
+            atLeave([] { (void)!write(leaveHookPipe, "h", 1); });
+            useHeadlessKeys("x");
+            raise(SIGTERM);
+            (void)!write(leaveHookPipe, "b", 1);  // still alive, hooks not yet run
+            c.next();
+            _exit(0);
+        }
+        close(ends[1]);
+        std::string seen;
+        char byte;
+        while (read(ends[0], &byte, 1) == 1) seen += byte;
+        close(ends[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(seen, "bh") << c.name;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.name << ": " << status;
+    }
 }
 
 }  // namespace

@@ -42,11 +42,13 @@ protected:
         back_ = fs::current_path();
         fs::current_path(folder_);
         setenv("PELM_HOME", PELM_SHARE_DIR, 1);
+        setenv("XDG_STATE_HOME", (folder_ / ".state").c_str(), 1);
     }
 
     void TearDown() override {
         resetViewerState();
         fs::current_path(back_);
+        unsetenv("XDG_STATE_HOME");
         fs::remove_all(folder_);
     }
 

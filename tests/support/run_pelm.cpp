@@ -209,6 +209,8 @@ PelmRun runPelm(const ScratchDir& dir, const PelmOptions& options) {
         settings["PELM_FRAMES"] = framesDir;
     }
     if (options.packageData) settings["PELM_HOME"] = PELM_SHARE_DIR;
+    // Reading positions stay with the run, never in the caller's home.
+    settings["XDG_STATE_HOME"] = private_.path() + "/state";
     for (const auto& [name, value] : options.env) settings[name] = value;
 
     PelmRun run;

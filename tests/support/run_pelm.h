@@ -36,7 +36,8 @@ struct PelmRun {
 struct PelmOptions {
     std::vector<std::string> args;           // after the program name
     std::string keys;                        // the key file's bytes
-    std::map<std::string, std::string> env;  // extra environment (PELM_VIDEO=headless is set);
+    std::map<std::string, std::string> env;  // extra environment (PELM_VIDEO=headless is set,
+                                             // XDG_STATE_HOME a folder of the run's own);
                                              // an empty value removes the variable
     bool frames = true;                      // write and read PELM_FRAMES
     bool packageData = true;                 // PELM_HOME at the built package data
