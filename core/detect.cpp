@@ -30,24 +30,76 @@ inline bool allInFullGb2312Rows(Bytes16 v) {
     return allLanes((trail >= 0xA1) & (trail <= 0xFE) & ((lead == 0xA1) | (lead == 0xA3) | hanzi));
 }
 
+// Which of sixteen bytes are 0x80 or above, one bit each, first byte lowest.
+inline unsigned highBytes(const uint8_t* p) {
+    uint64_t half[2];
+    std::memcpy(half, p, 16);
+    auto gather = [](uint64_t x) {
+        return unsigned(((x & 0x8080808080808080ull) >> 7) * 0x0102040810204080ull >> 56);
+    };
+    return gather(half[0]) | gather(half[1]) << 8;
+}
+
+// The leads among them, when the first byte starts a character: in each run of high bytes
+// every other one, from the run's start. Adding a run's start bit clears the run, which
+// picks out the runs that start at even places.
+inline unsigned leadBytes(unsigned high) {
+    unsigned starts = high & ~(high << 1);
+    unsigned evenRuns = high & ~(high + (starts & 0x5555));
+    return (evenRuns & 0x5555) | (high & ~evenRuns & 0xAAAA);
+}
+
+// Sixteen bytes of hanzi mixed with Latin words and numbers, each pair looked up with no
+// branch on the bytes' class: such a branch is guessed wrong every few characters, and a
+// byte-by-byte walk waits on each load to know where the next character starts. The bytes
+// after the sixteen must be readable, for a pair that starts at the last of them.
+inline bool mixedGb2312(const uint8_t*& p) {
+    unsigned leads = leadBytes(highBytes(p));
+    unsigned trails = leads << 1 & 0xFFFF;  // a trail past the sixteen is looked up below
+    // Pairs in the rows GB2312 fills throughout are told by their bytes, each trail beside
+    // the lead before it; only pairs of other rows need a lookup each.
+    Bytes16 v, before;
+    std::memcpy(&v, p, 16);
+    const Bytes16 none = {};
+    before = __builtin_shufflevector(none, v, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                     29, 30);
+    Mask16 fullRow = (v == 0xA1) | (v == 0xA3) | ((v >= 0xB0) & (v <= 0xF7));
+    Mask16 trail = (v >= 0xA1) & (v <= 0xFE) & ~((before == 0xD7) & (v >= 0xFA));
+    Bytes16 leadLanes = Bytes16(fullRow), trailLanes = Bytes16(trail);
+    unsigned leadsShown = highBytes(reinterpret_cast<const uint8_t*>(&leadLanes));
+    unsigned trailsShown = highBytes(reinterpret_cast<const uint8_t*>(&trailLanes));
+    if (!(leads & ~leadsShown) && !(trails & ~trailsShown) && !(leads >> 15)) {
+        p += 16;
+        return true;
+    }
+    bool good = true;
+    for (unsigned rest = leads; rest; rest &= rest - 1) {
+        int at = __builtin_ctz(rest);
+        unsigned pair = unsigned(p[at]) << 8 | p[at + 1];
+        good &= gb2312AssignedBits[pair >> 3] >> (pair & 7) & 1;
+    }
+    p += 16 + (leads >> 15);
+    return good;
+}
+
 // Every byte from 0x80 up stands in a pair at a cell GB2312 fills. Pairs in GB2312's rows
 // that it leaves empty are GBK characters (A2A1 is "ⅰ"), and only conversion shows them.
 bool isWellFormedGb2312(const uint8_t* p, const uint8_t* end) {
     Bytes16 v;
-    while (p < end) {
+    while (end - p > 16) {
         if (load16(p, end, &v) && (allAscii(v) || allInFullGb2312Rows(v))) {
             p += 16;
             continue;
         }
-        const uint8_t* stop = end - p > 16 ? p + 16 : end;
-        while (p < stop) {
-            if (*p < 0x80) {
-                p++;
-                continue;
-            }
-            if (end - p < 2 || !isAssignedGb2312(p[0], p[1])) return false;
-            p += 2;
+        if (!mixedGb2312(p)) return false;
+    }
+    while (p < end) {
+        if (*p < 0x80) {
+            p++;
+            continue;
         }
+        if (end - p < 2 || !isAssignedGb2312(p[0], p[1])) return false;
+        p += 2;
     }
     return true;
 }

@@ -191,6 +191,27 @@ TEST_F(Encoding, WhatADocumentIsTakenToBe) {
     }
 }
 
+// GB2312 with Latin words and numbers between its hanzi, one bad pair put at every place in
+// sixteen bytes and across their end: only the text without it is GB2312.
+TEST_F(Encoding, MixedTextIsGb2312OnlyWhereEveryPairIs) {
+    const std::string good = gb("第一章") + " The 12 " + gb("页，") + "ok\xD7\xF9" + gb("鼻");
+    const std::string bad[] = {"\xA2\xA1", "\xD7\xFA", "\xAA\xA1",
+                               "\xB0"
+                               "x",
+                               "\xB0"};
+    for (size_t shift = 0; shift < 20; shift++) {
+        std::string lead(shift, 'a');
+        SCOPED_TRACE(shift);
+        EXPECT_EQ(decode(lead + good + good + good, nullptr).name, "GB2312");
+        for (const std::string& pair : bad) {
+            SCOPED_TRACE(hex(pair));
+            EXPECT_NE(decode(lead + pair + good + good, nullptr).name, "GB2312");
+            EXPECT_NE(decode(good + lead + pair + good, nullptr).name, "GB2312");
+            EXPECT_NE(decode(good + good + lead + pair, nullptr).name, "GB2312");
+        }
+    }
+}
+
 // Bytes that are no character: one box each, as each encoding's own rule cuts them.
 TEST_F(Encoding, BadSequencesBecomeOneBoxEach) {
     struct Case {
