@@ -74,6 +74,14 @@ bool atEnd() {
     return *addOffset(doc.textBuf, doc.textPos) == endByte;
 }
 
+const uint8_t* unreadText() {
+    return addOffset(doc.textBuf, doc.textPos);
+}
+
+void skipBytes(int32_t count) {
+    doc.textPos += count;
+}
+
 const uint8_t* addOffset(const uint8_t* base, int32_t count) {
     return base + count;
 }

@@ -29,4 +29,8 @@ void freeText();
 void resetDocument();
 int nextByte();
 bool atEnd();
+// The bytes from the next one on, up to and including the end byte.
+const uint8_t* unreadText();
+// Passes over count bytes of unreadText, none of them the end byte.
+void skipBytes(int32_t count);
 const uint8_t* addOffset(const uint8_t* base, int32_t count);

@@ -48,6 +48,37 @@ static void drawAscii(int c) {
         newLine();
 }
 
+static bool printable(int c) {
+    return c >= 0x20 && c <= 0x7E;
+}
+
+// The document's printable bytes that follow `first` on the same line go to outtextxy
+// together: the same cells as one call each, for a fraction of the calls. A run ends short
+// of x 32768, where a lone cell's 16-bit coordinate would wrap and a run's would not.
+static void drawAsciiRun(int first) {
+    constexpr int longestRun = 96;
+    constexpr uint16_t wrapGuard = 0x8000 - 2 * asciiCell;
+    char run[longestRun + 1];
+    const uint8_t* ahead = unreadText();
+    const uint16_t lastX = uint16_t(lineWidth - asciiCell - settings.rightMargin);
+    uint16_t x = cursor.curX;
+    int count = 1;
+    run[0] = char(first);
+    while (x < lastX && x < wrapGuard && count < longestRun &&
+           printable(ahead[count - 1])) {
+        run[count] = char(ahead[count - 1]);
+        ++count;
+        x = uint16_t(x + asciiCell);
+    }
+    run[count] = 0;
+    skipBytes(count - 1);
+    outtextxy(int16_t(cursor.curX), int16_t(uint16_t(cursor.curY + asciiDrop)), run);
+    if (x < lastX)
+        cursor.curX = uint16_t(x + asciiCell);
+    else
+        newLine();
+}
+
 // CR, LF and TAB move the cursor; every other control byte is dropped.
 static void controlChar(int c) {
     if (c == lineFeed || c == carriageReturn) {
@@ -112,8 +143,8 @@ int32_t nextChar() {
             trail = nextByte();  // no test of any kind: a lead swallows CR, LF and ASCII
             found = true;
             lastCharEnd = trail == endOfText ? CharEnd::cutCode : CharEnd::glyph;
-        } else if (c >= 0x20 && c <= 0x7E) {
-            drawAscii(c);
+        } else if (printable(c)) {
+            drawAsciiRun(c);
         } else {
             controlChar(c);
         }

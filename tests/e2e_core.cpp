@@ -304,15 +304,24 @@ std::string glyphs(int count, int firstRecord) {
     return text;
 }
 
-std::vector<Cell> letterRow(int count) {
+std::vector<Cell> letterRow(int count, int x0 = 0, int y = 2) {
     std::vector<Cell> cells;
-    for (int i = 0; i < count; ++i) cells.push_back({8 * i, 2, asciiH});
+    for (int i = 0; i < count; ++i) cells.push_back({x0 + 8 * i, y, asciiH});
     return cells;
 }
 
 const LayoutCase layoutCases[] = {
     {"40 glyphs a line", "", glyphs(41, 1), plus(glyphRow(40, 0, 1), {{0, 19, 41}})},
     {"80 letters a line", "", repeat("H", 81), plus(letterRow(80), {{0, 19, asciiH}})},
+    // Letters step on while the cell just drawn stands left of 632 - rightMargin.
+    {"with rightMargin 100 the last letter of a line stands at 536", "ziku\n16\n0\n2\n100\n",
+     repeat("H", 69), plus(letterRow(68), {{0, 19, asciiH}})},
+    {"with leftMargin 4 and rightMargin 100 it stands at 532", "ziku\n16\n4\n2\n100\n",
+     repeat("H", 135), plus(plus(letterRow(67, 4), letterRow(67, 4, 19)), {{4, 36, asciiH}})},
+    {"letters among glyphs, TAB, CR LF and a lone CR", "",
+     "HH" + code(1) + "H\tH\r\nHHH\rHH",
+     plus({{0, 2, asciiH}, {8, 2, asciiH}, {16, 2, 1}, {32, 2, asciiH}, {72, 2, asciiH}},
+          plus(letterRow(3, 0, 19), {{0, 36, asciiH}}))},
     {"with leftMargin 10 the last glyph of a line stands at 634", "ziku\n16\n10\n", glyphs(41, 1),
      plus(glyphRow(40, 10, 1), {{10, 19, 41}})},
     {"TAB at 608 steps to 640, off the screen",
@@ -366,6 +375,22 @@ TEST(CoreLayout, APageHoldsLinesAt2To461AndTheBreakAfter461EndsIt) {
     EXPECT_TRUE(page({{0, 2, 29}}).matches(r.frames[2]));
     EXPECT_EQ(r.out, bel + noConfigWarning + bel);  // the full page waits without a beep
     EXPECT_EQ(r.status, 1);
+}
+
+// A page of full lines of letters ends at its last letter, and the page after it and the way
+// back start where they should.
+TEST(CoreLayout, APageOfLettersEndsAtItsLastLetter) {
+    ScratchDir dir;
+    preparePackage(dir);
+    dir.write("doc.txt", repeat("H", 28 * 80) + code(7) + "H");
+    PelmRun r = run(dir, keys({'x', '\r', 'b', escKey}));
+    ASSERT_EQ(r.frames.size(), 4u) << r.err;
+    std::vector<Cell> firstPage;
+    for (int line = 0; line < 28; ++line)
+        firstPage = plus(firstPage, letterRow(80, 0, 2 + 17 * line));
+    EXPECT_TRUE(page(firstPage).matches(r.frames[1]));
+    EXPECT_TRUE(page({{0, 2, 7}, {16, 2, asciiH}}).matches(r.frames[2]));
+    EXPECT_TRUE(page(firstPage).matches(r.frames[3]));
 }
 
 TEST(CoreLayout, ALeadByteAsTheLastByteGetsNoCellAndNoStep) {
