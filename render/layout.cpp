@@ -121,8 +121,8 @@ static int32_t nextConvertedChar() {
         int c = nextByte();
         if (c == carriageReturn && !nextIsLeadByte()) nextByte();
         if (c >= 0x80) return convertedCode(c);
-        if (c >= 0x20 && c <= 0x7E)
-            drawAscii(c);
+        if (printable(c))
+            drawAsciiRun(c);
         else
             controlChar(c);
     }

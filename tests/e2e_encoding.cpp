@@ -78,9 +78,12 @@ TEST(EncodingShown, EveryEncodingOfATextLooksLikeItsUtf8) {
     EXPECT_FALSE(sameFrames(shown(twins[1].bytes, "gb2312"), utf8));
 }
 
+// ASCII too, in runs longer than a line, lies as it does in GB2312 text.
 TEST(EncodingShown, CharactersNothingCanShowAreBoxes) {
-    const PelmRun converted = shown("中文 😀 \xEE\x80\x80 x\r\n\tend", "");
-    const PelmRun plain = shown(gb("中文 ") + box + " " + box + " x\r\n\tend", "gb2312");
+    std::string latin;
+    for (int i = 0; i < 12; i++) latin += "The quick brown fox jumps. ";
+    const PelmRun converted = shown("中文 😀 \xEE\x80\x80 x\r\n\tend " + latin, "");
+    const PelmRun plain = shown(gb("中文 ") + box + " " + box + " x\r\n\tend " + latin, "gb2312");
     EXPECT_TRUE(sameFrames(converted, plain));
 }
 
