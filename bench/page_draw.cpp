@@ -1,7 +1,10 @@
 // One full default page of glyphs along the main loop's per-glyph path (nextChar, fetchGlyph,
 // drawGlyph, advanceGlyph), cached and through the font stream, and one full page of ASCII
-// text, each against writing the same cells' pixels with memset.
+// text, each against writing the same cells' pixels with memset; and a page of converted
+// traditional text, which takes many of its glyphs from the second font, against a page of
+// GB2312 text.
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 
 #include <chrono>
 #include <cstdio>
@@ -44,6 +47,45 @@ std::vector<uint8_t> codesFromRows(int first, int last) {
     return text;
 }
 
+// A page and a little more of every GBK code outside GB2312's rows (leads 0x81-0xA0): all of
+// them drawn from the second font.
+std::vector<uint8_t> codesOutsideGb2312() {
+    std::vector<uint8_t> text;
+    int lead = 0x81, trail = 0x40;
+    while (text.size() < 2 * (pageGlyphs + 40)) {
+        text.push_back(static_cast<uint8_t>(lead));
+        text.push_back(static_cast<uint8_t>(trail));
+        if (++trail == 0x7F) ++trail;
+        if (trail == 0xFF) {
+            trail = 0x40;
+            lead = lead == 0xA0 ? 0x81 : lead + 1;
+        }
+    }
+    text.push_back(endByte);
+    return text;
+}
+
+// Traditional prose as conversion holds it: GB18030, where about a third of the characters
+// lie outside GB2312. Repeated to a page and a little more.
+std::vector<uint8_t> traditionalText() {
+    static const char prose[] =
+        "繁體中文是臺灣、香港與澳門通行的書寫系統。這段文字用來測量翻頁時繪製傳統漢字的速度，"
+        "其中許多字在簡體字集裡沒有對應的編碼，必須從第二套字型讀取。讀者打開一本長篇小說，"
+        "希望每一頁都能立刻顯示，不會因為字型不同而變慢。";
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    std::vector<uint8_t> one(sizeof prose * 2);
+    char* in = const_cast<char*>(prose);
+    char* out = reinterpret_cast<char*>(one.data());
+    size_t inLeft = sizeof prose - 1, outLeft = one.size();
+    iconv(cd, &in, &inLeft, &out, &outLeft);
+    iconv_close(cd);
+    one.resize(one.size() - outLeft);
+    std::vector<uint8_t> text;
+    while (text.size() < 2 * (pageGlyphs + 40)) text.insert(text.end(), one.begin(), one.end());
+    text.push_back(endByte);
+    return text;
+}
+
 bool setUp() {
     static bool ready = [] {
         resetViewerState();
@@ -71,14 +113,15 @@ void drawPage() {
     }
 }
 
-void pageOfGlyphs(benchmark::State& state, int firstRow, int lastRow) {
+// `text` is two-byte codes only, so a page is 2 * pageGlyphs bytes.
+void pageOfText(benchmark::State& state, std::vector<uint8_t> text, bool converted) {
     if (!setUp()) {
         state.SkipWithError("cannot start graphics or open the font");
         return;
     }
-    std::vector<uint8_t> text = codesFromRows(firstRow, lastRow);
     doc.textBuf = text.data();
     doc.textSize = static_cast<int32_t>(text.size() - 1);
+    doc.converted = converted;
     cursor.yLimit = 0xFFFF;
     drawPage();
     if (doc.textPos != 2 * pageGlyphs || cursor.curX != settings.leftMargin ||
@@ -93,14 +136,28 @@ void pageOfGlyphs(benchmark::State& state, int firstRow, int lastRow) {
     }
     state.SetItemsProcessed(state.iterations() * pageGlyphs);
     doc.textBuf = nullptr;
+    doc.converted = false;
 }
 
 void BM_PageCached(benchmark::State& state) {
-    pageOfGlyphs(state, 0xB0, 0xD7);
+    pageOfText(state, codesFromRows(0xB0, 0xD7), false);
 }
 
 void BM_PageUncached(benchmark::State& state) {
-    pageOfGlyphs(state, 0xD9, 0xF7);
+    pageOfText(state, codesFromRows(0xD9, 0xF7), false);
+}
+
+// The same GB2312 page as BM_PageCached, read by the decoder of converted documents.
+void BM_PageConvertedGb2312(benchmark::State& state) {
+    pageOfText(state, codesFromRows(0xB0, 0xD7), true);
+}
+
+void BM_PageTraditional(benchmark::State& state) {
+    pageOfText(state, traditionalText(), true);
+}
+
+void BM_PageSecondFontOnly(benchmark::State& state) {
+    pageOfText(state, codesOutsideGb2312(), true);
 }
 
 // The pixels alone: every cell of the page, 16 rows of 16 bytes each.
@@ -228,6 +285,9 @@ void BM_PageTurn(benchmark::State& state) {
 BENCHMARK(BM_PageMemset);
 BENCHMARK(BM_PageCached);
 BENCHMARK(BM_PageUncached);
+BENCHMARK(BM_PageConvertedGb2312);
+BENCHMARK(BM_PageTraditional);
+BENCHMARK(BM_PageSecondFontOnly);
 BENCHMARK(BM_AsciiMemset);
 BENCHMARK(BM_AsciiPage);
 // Each iteration turns 100 pages: a few dozen of them give a steady figure.
@@ -236,10 +296,14 @@ BENCHMARK(BM_PageTurn)->UseManualTime()->Iterations(30);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return runFigures(argc, argv,
-                      {{"page draw, cached / memset", "BM_PageCached", "BM_PageMemset", 4.0},
-                       {"page draw, font stream / cached", "BM_PageUncached", "BM_PageCached", 2.0},
-                       {"page turn / page draw, cached", "BM_PageTurn/iterations:30/manual_time",
-                        "BM_PageCached", 1.3},
-                       {"ASCII page / memset", "BM_AsciiPage", "BM_AsciiMemset", 3.0}});
+    return runFigures(
+        argc, argv,
+        {{"page draw, cached / memset", "BM_PageCached", "BM_PageMemset", 4.0},
+         {"page draw, font stream / cached", "BM_PageUncached", "BM_PageCached", 2.0},
+         {"page draw, converted GB2312 / GB2312", "BM_PageConvertedGb2312", "BM_PageCached", 1.3},
+         {"page draw, traditional / GB2312", "BM_PageTraditional", "BM_PageCached", 1.3},
+         {"page draw, second font only / GB2312", "BM_PageSecondFontOnly", "BM_PageCached", 1.3},
+         {"page turn / page draw, cached", "BM_PageTurn/iterations:30/manual_time", "BM_PageCached",
+          1.3},
+         {"ASCII page / memset", "BM_AsciiPage", "BM_AsciiMemset", 3.0}});
 }

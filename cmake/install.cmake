@@ -23,7 +23,8 @@ configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${PELM_DOC}/copyright 
 add_custom_target(pelm_doc ALL DEPENDS ${PELM_DOC}/pelm.1.gz ${PELM_DOC}/changelog.gz)
 
 install(TARGETS pelm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PELM_SHARE}/ziku ${PELM_DATA_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/pelm)
+install(FILES ${PELM_SHARE}/ziku ${PELM_SHARE}/ziku-gb18030 ${PELM_DATA_FILES}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/pelm)
 install(FILES ${PELM_DOC}/pelm.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${PELM_DOC}/copyright ${PELM_DOC}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})

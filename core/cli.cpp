@@ -23,7 +23,7 @@ static const char helpText[] =
     "       pelm --help\n"
     "       pelm --version\n"
     "Shows a Chinese text file page by page on a 640x480 screen, in 16x16 glyphs.\n"
-    "The text is GB2312; UTF-8, GBK and GB18030 files are converted when loaded.\n"
+    "GB2312 is shown as it is; UTF-8, GBK, GB18030, Big5 and UTF-16 are converted.\n"
     "config names the settings file; without it pelm reads ./config.\n"
     "\n"
     "Keys:\n"
@@ -51,7 +51,7 @@ static const char helpText[] =
     "  PELM_SCALE     whole scale factor of the window or the terminal picture\n"
     "  PELM_HOME      folder of the package data (ziku, pelm.def)\n"
     "  PELM_BEEP      off: no tone in the window\n"
-    "  PELM_ENCODING  auto (the default), gb2312, utf-8, gbk or gb18030\n";
+    "  PELM_ENCODING  auto (the default), gb2312, utf-8, gbk, gb18030, big5 or utf-16\n";
 
 bool handleInfoOption(int argc, char** argv) {
     if (argc != 2) return false;

@@ -36,6 +36,7 @@ static uint8_t* loadDocument(int handle) {
     int32_t size = doc.textSize;
     block = decodeDocument(block, &size);
     if (block) doc.textSize = size;
+    nameEncoding(doc.converted ? doc.encodingName : nullptr);
     return block;
 }
 

@@ -3,6 +3,7 @@
 
 #include "chooser/chooser.h"
 #include "core/document.h"
+#include "core/encoding.h"
 #include "core/positions.h"
 #include "core/settings.h"
 #include "core/startup.h"
@@ -15,6 +16,7 @@
 void resetViewerState() {
     resetSettings();
     resetDocument();
+    resetEncodingNotices();
     cursor = TextCursor{};
     resetCursor();
     lastCharEnd = CharEnd::textEnd;

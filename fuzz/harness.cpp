@@ -106,6 +106,7 @@ Scratch& scratch() {
         mkdir(s.folder.c_str(), 0700);
         mkdir(s.home.c_str(), 0700);
         mkdir((s.folder + "/sub").c_str(), 0700);
+        symlink(PELM_FUZZ_ZIKU_GB18030, (s.folder + "/ziku-gb18030").c_str());
         setenv("PELM_HOME", s.home.c_str(), 1);
         unsetenv("PELM_KEYS");
         unsetenv("PELM_FRAMES");
@@ -169,16 +170,17 @@ int findPresent(std::string_view name) {
     return -1;
 }
 
-// What the chooser may have deleted is written again; the `ziku` link too.
+// What the chooser may have deleted is written again; the font links too.
 void forgetDeletedFiles() {
     Scratch& s = scratch();
     bool still[maxPresent] = {};
-    bool linkThere = false;
+    bool linkThere = false, gbLinkThere = false;
     if (DIR* dir = opendir(s.folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
             int was = findPresent(entry->d_name);
             if (was >= 0) still[was] = true;
             if (std::strcmp(entry->d_name, "ziku") == 0) linkThere = true;
+            if (std::strcmp(entry->d_name, "ziku-gb18030") == 0) gbLinkThere = true;
         }
         closedir(dir);
     }
@@ -187,6 +189,7 @@ void forgetDeletedFiles() {
         if (still[i]) s.present[kept++] = s.present[i];
     s.presentCount = kept;
     if (!linkThere && findPresent("ziku") < 0) symlink(PELM_FUZZ_ZIKU, (s.folder + "/ziku").c_str());
+    if (!gbLinkThere) symlink(PELM_FUZZ_ZIKU_GB18030, (s.folder + "/ziku-gb18030").c_str());
 }
 
 // Makes the scratch folder hold exactly `wanted` (beside `sub` and the `ziku` link), writing

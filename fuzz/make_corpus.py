@@ -123,10 +123,30 @@ def layout_seeds():
     }
 
 
+def encoding_seeds():
+    """The setting's number (see fuzz_encoding.cpp), then the document."""
+    auto, gb2312, utf8, gbk, gb18030, big5, utf16, utf16le, utf16be = range(9)
+    prose = "繁體與简体，Café ☃ 😀。\r\n"
+    return {
+        "gb2312-auto": bytes([auto]) + PROSE,
+        "utf8-auto": bytes([auto]) + prose.encode() + b"\xe4\xb8",
+        "utf8-bad": bytes([utf8]) + b"\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80\xe4\xb8A\xff",
+        "gbk-auto": bytes([auto]) + "朱镕基总理。".encode("gbk") + b"\x80\xff",
+        "gb18030": bytes([gb18030]) + "㐀中文😀".encode("gb18030") + b"\x81\x30\x84\x31\xa5\x30",
+        "big5-auto": bytes([auto]) + "這是一個測試文件，用來檢查編碼。".encode("big5") * 8,
+        "big5-bad": bytes([big5]) + "繁體中文".encode("big5") + b"\x80\xa4\x20\xc6\xa1",
+        "utf16-mark": bytes([auto]) + b"\xff\xfe" + prose.encode("utf-16-le") + b"\x00\xd8",
+        "utf16be": bytes([utf16be]) + prose.encode("utf-16-be") + b"\x00",
+        "gbk-forced": bytes([gbk]) + b"\x81\x39\xee\x39\xaa\xa1",
+        "raw": bytes([gb2312]) + b"\xff\x80\x81",
+    }
+
+
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
     for target, seeds in (("fuzz_viewer", viewer_seeds()), ("fuzz_viewer_font", font_seeds()),
-                          ("fuzz_config", config_seeds()), ("fuzz_layout", layout_seeds())):
+                          ("fuzz_config", config_seeds()), ("fuzz_layout", layout_seeds()),
+                          ("fuzz_encoding", encoding_seeds())):
         folder = os.path.join(root, target)
         os.makedirs(folder, exist_ok=True)
         for name in os.listdir(folder):

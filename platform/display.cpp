@@ -21,6 +21,7 @@ struct DisplayState {
     std::string error;                 // why the last initgraph failed
     std::string fileName;              // base name of the file the title names
     std::string title = untitled;      // the window title as it stands
+    std::string encoding;              // what the title names the text as; empty: nothing
 };
 
 DisplayState display;
@@ -124,6 +125,7 @@ void nameWindow(const char* file) {
 
 void showPageStatus(const char* file, long page, int percent) {
     std::string name = file ? baseName(file) : display.fileName;
+    if (!display.encoding.empty()) name += " - " + display.encoding;
     setTitle("pelm - " + name + " - page " + std::to_string(page) + " - " +
              std::to_string(percent) + "%");
 }
@@ -135,6 +137,10 @@ void showChooserStatus(const char* name, int position, int count) {
                   : "pelm - choose " + place);
 }
 
+void nameEncoding(const char* encoding) {
+    display.encoding = encoding ? encoding : "";
+}
+
 const std::string& windowTitle() {
     return display.title;
 }
@@ -142,6 +148,7 @@ const std::string& windowTitle() {
 void resetDisplayState() {
     display.fileName.clear();
     display.title = untitled;
+    display.encoding.clear();
     resetFrameCount();
 }
 

@@ -24,6 +24,14 @@ inline int seekFontStream(FontStream* stream, long long offset) {
     return 0;
 }
 
+// The `count` bytes at `offset` when the file is held in memory and has them all, else null:
+// a reader may then use them where they lie.
+inline const uint8_t* heldFontBytes(const FontStream* stream, long long offset, size_t count) {
+    if (!stream->bytes || offset < 0 || offset > stream->size - static_cast<long long>(count))
+        return nullptr;
+    return stream->bytes + offset;
+}
+
 // As fread: what the file holds there, less at its end.
 inline size_t readFontStream(void* buffer, size_t count, FontStream* stream) {
     if (!stream->bytes) return readFontFromDisk(buffer, count, stream);

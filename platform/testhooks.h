@@ -10,5 +10,5 @@ void setExitHandler(void (*handler)(int status));
 // Frames off, headless display, no window, whatever the environment says; keys then come
 // only from useHeadlessKeys (none until it is called), never from PELM_KEYS or the terminal.
 void forceHeadless(bool on);
-// The window title as it stands, window or not.
+// The window title as it stands, shown or not.
 const std::string& windowTitle();

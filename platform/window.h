@@ -86,6 +86,9 @@ void showPageStatus(const char* file, long page, int percent);
 // 8x8 font can draw of it, and its place, "pelm - choose: <name> (3 of 12)"; `name` null
 // while nothing is highlighted.
 void showChooserStatus(const char* name, int position, int count);
+// What the document was read as, named in the title after the file; nullptr for text shown
+// as it is.
+void nameEncoding(const char* encoding);
 
 // Ends the program: flushes output, runs the leave hooks, closes the display, exits with
 // `status`.

@@ -1,4 +1,5 @@
-// The font file: from a GB2312 code to its glyph, the in-memory cache and the stream behind it.
+// The font files: from a GB2312 code to its glyph, the in-memory cache and the stream behind
+// it, and the second font that converted documents need for what GB2312 lacks.
 #include "render/font.h"
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "core/settings.h"
 #include "platform/files.h"
+#include "render/charset.h"
 
 FontState font;
 
@@ -22,6 +24,49 @@ int32_t glyphOffset(int lead, int trail) {
     d -= 162 * q;
     if ((lead & 0xFF) >= 0xB0) d -= 752;
     return d * 32;
+}
+
+constexpr int32_t boxOffset = 84 * glyphBytes;  // A1F5 "□", in the cache
+
+// The font file has no rows 0xA8-0xAF: there glyphOffset lands on hanzi, which a raw document
+// shows as it always did, but a converted one takes pinyin, bopomofo and box drawing from the
+// second font.
+static bool inFontFile(int lead, int trail) {
+    return isAssignedGb2312(lead, trail) && (lead < 0xA8 || lead > 0xAF);
+}
+
+static int32_t pairOffset(int lead, int trail) {
+    if (inFontFile(lead, trail)) return glyphOffset(lead, trail);
+    int32_t number = pairGlyphNumber(lead, trail);
+    return number < 0 ? boxOffset : secondFontTag + number * glyphBytes;
+}
+
+// Every pair's offset worked out once: which font a character needs changes from one to the
+// next in traditional text, and a lookup costs less than the tests and the mispredictions.
+struct PairOffsets {
+    int32_t offset[126 * 256];  // lead 0x81-0xFE by trail 0x00-0xFF
+};
+
+static PairOffsets buildPairOffsets() {
+    PairOffsets table;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0; trail <= 0xFF; ++trail)
+            table.offset[(lead - 0x81) * 256 + trail] = pairOffset(lead, trail);
+    return table;
+}
+
+// Constant data, the same for every run, so no reset puts it back.
+static const PairOffsets pairOffsets = buildPairOffsets();
+
+int32_t convertedPairOffset(int lead, int trail) {
+    unsigned row = unsigned(lead - 0x81);
+    if (row > 0xFE - 0x81 || unsigned(trail) > 0xFF) return boxOffset;
+    return pairOffsets.offset[row * 256 + unsigned(trail)];
+}
+
+int32_t convertedQuadOffset(int b1, int b2, int b3, int b4) {
+    int32_t number = quadGlyphNumber(b1, b2, b3, b4);
+    return number < 0 ? boxOffset : secondFontTag + number * glyphBytes;
 }
 
 // The default font lives in the package data when the current folder has none.
@@ -47,15 +92,38 @@ bool openFontStream() {
     return font.fontStream != nullptr;
 }
 
-const uint8_t* fetchGlyph(int32_t offset) {
-    if (offset < 0) return emptyGlyph;
-    if (offset <= fontCacheSize - glyphBytes) return font.cache + offset;
-    if (!font.fontStream) return emptyGlyph;
-    seekFontStream(font.fontStream, offset);
-    size_t got = readFontStream(font.glyphBuffer, glyphBytes, font.fontStream);
+// Looked for once, at the first glyph that needs it, so documents that need none never read
+// it and a missing file is reported once.
+static bool openSecondFont() {
+    if (font.secondLookedFor) return false;
+    font.secondLookedFor = true;
+    font.secondStream = ::openFontStream(packageFilePath(secondFontName).c_str());
+    if (!font.secondStream)
+        std::fprintf(stderr,
+                     "pelm: the font %s is missing; characters outside GB2312 are shown as boxes\n",
+                     secondFontName);
+    return font.secondStream != nullptr;
+}
+
+static const uint8_t* streamGlyph(FontStream* stream, int32_t offset) {
+    seekFontStream(stream, offset);
+    size_t got = readFontStream(font.glyphBuffer, glyphBytes, stream);
     // Past the file's end the old program showed whatever the buffer held; an empty cell here.
     std::memset(font.glyphBuffer + got, 0, glyphBytes - got);
     return font.glyphBuffer;
+}
+
+const uint8_t* fetchGlyph(int32_t offset) {
+    if (offset < 0) return emptyGlyph;
+    if (offset <= fontCacheSize - glyphBytes) return font.cache + offset;
+    if (offset >= secondFontTag) {
+        if (!font.secondStream && !openSecondFont()) return font.cache + boxOffset;
+        // Held whole in memory, the second font is its own cache.
+        const uint8_t* held = heldFontBytes(font.secondStream, offset - secondFontTag, glyphBytes);
+        return held ? held : streamGlyph(font.secondStream, offset - secondFontTag);
+    }
+    if (!font.fontStream) return emptyGlyph;
+    return streamGlyph(font.fontStream, offset);
 }
 
 const uint8_t* bannerGlyph(int32_t offset) {
@@ -66,6 +134,9 @@ const uint8_t* bannerGlyph(int32_t offset) {
 void resetFont() {
     closeFontStream(font.fontStream);
     font.fontStream = nullptr;
+    closeFontStream(font.secondStream);
+    font.secondStream = nullptr;
+    font.secondLookedFor = false;
     std::memset(font.cache, 0, sizeof font.cache);
     std::memset(font.glyphBuffer, 0, sizeof font.glyphBuffer);
 }

@@ -91,7 +91,46 @@ static void controlChar(int c) {
     }
 }
 
+// The bytes after a lead byte of a converted document: a two-byte or a four-byte code.
+static int32_t convertedCode(int lead) {
+    int second = nextByte();
+    lastCharEnd = CharEnd::cutCode;
+    if (second == endOfText) return 0;
+    if (second < 0x30 || second > 0x39) {
+        lastCharEnd = CharEnd::glyph;
+        return convertedPairOffset(lead, second);
+    }
+    int third = nextByte();
+    if (third == endOfText) return 0;
+    int fourth = nextByte();
+    if (fourth == endOfText) return 0;
+    lastCharEnd = CharEnd::glyph;
+    return convertedQuadOffset(lead, second, third, fourth);
+}
+
+static bool nextIsLeadByte() {
+    uint8_t next = *addOffset(doc.textBuf, doc.textPos);
+    return next >= 0x80 && next != endByte;
+}
+
+// Converted text holds whole codes only, and a CR must not eat the lead byte of one: that
+// would turn the rest of the code into other characters.
+static int32_t nextConvertedChar() {
+    lastCharEnd = CharEnd::textEnd;
+    while (!atEnd()) {
+        int c = nextByte();
+        if (c == carriageReturn && !nextIsLeadByte()) nextByte();
+        if (c >= 0x80) return convertedCode(c);
+        if (printable(c))
+            drawAsciiRun(c);
+        else
+            controlChar(c);
+    }
+    return 0;
+}
+
 int32_t nextChar() {
+    if (doc.converted) return nextConvertedChar();
     int lead = 0, trail = 0;
     bool found = false;
     lastCharEnd = CharEnd::textEnd;

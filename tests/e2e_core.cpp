@@ -51,6 +51,7 @@ PelmRun run(const ScratchDir& dir, const std::string& keyBytes,
     PelmOptions options;
     options.args = std::move(args);
     options.keys = keyBytes;
+    options.env["PELM_ENCODING"] = "gb2312";  // the bytes as they are, 0xFF and cut codes too
     return runPelm(dir, options);
 }
 

@@ -1,58 +1,109 @@
-// UTF-8 and GBK documents are shown as their GB2312 conversion, at start and from the chooser.
+// Converted documents on screen: every encoding of a text looks like its UTF-8, GB2312 text
+// looks as it always did, at start and from the chooser.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/run_pelm.h"
 
 namespace {
 
-const std::string bom = "\xEF\xBB\xBF";
-const std::string box = "\xA1\xF5";  // what a character without a GB2312 code becomes
+const std::string box = "\xA1\xF5";  // "□"
 
-struct EncodedCase {
-    const char* name;
-    std::string bytes;     // the document as it is stored
-    const char* encoding;  // PELM_ENCODING, or "" for the default
-    std::string shown;     // the GB2312 text it must look like
-};
+std::string encoded(const std::string& utf8, const char* to) {
+    iconv_t cd = iconv_open(to, "UTF-8");
+    std::string out(utf8.size() * 4 + 8, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    char* outPtr = out.data();
+    size_t inLeft = utf8.size(), outLeft = out.size();
+    EXPECT_NE(iconv(cd, &in, &inLeft, &outPtr, &outLeft), size_t(-1)) << to;
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
 
-const EncodedCase encodedCases[] = {
-    {"UTF-8 with a mark, an emoji and a traditional-only character",
-     bom + "中文 \xF0\x9F\x98\x80 \xE5\x80\x91\r\n\tend", "",
-     gb("中文 ") + box + " " + box + "\r\n\tend"},
-    {"GBK under PELM_ENCODING=gbk, one character outside GB2312", "\xD6\xD0\x81\x40 x", "gbk",
-     gb("中") + box + " x"},
-};
-
-// Frame 2 is the document's only page, waiting at its end.
-Frame shownAtStart(const std::string& bytes, const char* encoding) {
+// Every key wait of a run through the document: the banner, two pages, the end.
+PelmRun shown(const std::string& bytes, const char* encoding) {
     ScratchDir dir;
     dir.write("doc.txt", bytes);
     PelmOptions options;
     options.args = {"doc.txt"};
-    options.keys = " ";
+    options.keys = " \r\r";
     if (*encoding) options.env["PELM_ENCODING"] = encoding;
     PelmRun run = runPelm(dir, options);
     EXPECT_EQ(run.status, 3) << run.err;
-    EXPECT_EQ(run.frames.size(), 2u);
-    return run.frames.empty() ? Frame{} : run.frames.back();
+    EXPECT_EQ(run.frames.size(), 4u);
+    return run;
 }
 
-TEST(EncodingShown, ConvertedDocumentLooksLikeItsGb2312Text) {
-    for (const EncodedCase& c : encodedCases) {
-        SCOPED_TRACE(c.name);
-        Frame converted = shownAtStart(c.bytes, c.encoding);
-        Frame plain = shownAtStart(c.shown, "gb2312");
-        EXPECT_TRUE(converted.pixels == plain.pixels);
+bool sameFrames(const PelmRun& a, const PelmRun& b) {
+    if (a.frames.size() != b.frames.size()) return false;
+    for (size_t i = 0; i < a.frames.size(); i++)
+        if (a.frames[i].pixels != b.frames[i].pixels) return false;
+    return true;
+}
+
+// Traditional characters, punctuation and ASCII, as all four encodings can write them: more
+// than a page, so that paging goes through converted text too.
+std::string twinText() {
+    std::string line =
+        "這是一個測試文件，用來檢查編碼的判斷。臺灣與香港的讀者常用繁體字「書」、"
+        "『報』… ok\r\n";
+    std::string text;
+    for (int i = 0; i < 30; i++) text += line;
+    return text;
+}
+
+TEST(EncodingShown, EveryEncodingOfATextLooksLikeItsUtf8) {
+    const std::string text = twinText();
+    const PelmRun utf8 = shown(text, "");
+    struct Twin {
+        const char* name;
+        std::string bytes;
+    };
+    const Twin twins[] = {
+        {"GBK", encoded(text, "GBK")},
+        {"Big5", encoded(text, "BIG5")},
+        {"UTF-16LE", "\xFF\xFE" + encoded(text, "UTF-16LE")},
+        {"UTF-16BE", "\xFE\xFF" + encoded(text, "UTF-16BE")},
+    };
+    for (const Twin& twin : twins) {
+        SCOPED_TRACE(twin.name);
+        EXPECT_TRUE(sameFrames(shown(twin.bytes, ""), utf8));
     }
+    // Not by chance: the same bytes shown as they are look otherwise.
+    EXPECT_FALSE(sameFrames(shown(twins[1].bytes, "gb2312"), utf8));
+}
+
+// ASCII too, in runs longer than a line, lies as it does in GB2312 text.
+TEST(EncodingShown, CharactersNothingCanShowAreBoxes) {
+    std::string latin;
+    for (int i = 0; i < 12; i++) latin += "The quick brown fox jumps. ";
+    const PelmRun converted = shown("中文 😀 \xEE\x80\x80 x\r\n\tend " + latin, "");
+    const PelmRun plain = shown(gb("中文 ") + box + " " + box + " x\r\n\tend " + latin, "gb2312");
+    EXPECT_TRUE(sameFrames(converted, plain));
+}
+
+// The design's own setting and auto give the same frames and the same output for GB2312.
+TEST(EncodingShown, Gb2312DocumentLooksTheSameUnderAuto) {
+    std::ifstream file(std::string(PELM_SHARE_DIR) + "/sample.txt", std::ios::binary);
+    std::stringstream sample;
+    sample << file.rdbuf();
+    ASSERT_GT(sample.str().size(), 10000u);
+    const PelmRun automatic = shown(sample.str(), "");
+    const PelmRun design = shown(sample.str(), "gb2312");
+    EXPECT_TRUE(sameFrames(automatic, design));
+    EXPECT_EQ(automatic.out, design.out);
 }
 
 TEST(EncodingShown, FileFromTheChooserIsConvertedToo) {
-    const EncodedCase& c = encodedCases[0];
+    const std::string big5 = encoded(twinText().substr(0, 200), "BIG5");
     ScratchDir dir;
     dir.write("a.txt", gb("甲"));
-    dir.write("b.txt", c.bytes);
+    dir.write("b.txt", big5);
     PelmOptions options;
     options.args = {"a.txt"};
     // The banner's key; "v" at a.txt's end; Down onto b.txt; Enter.
@@ -60,7 +111,13 @@ TEST(EncodingShown, FileFromTheChooserIsConvertedToo) {
     PelmRun run = runPelm(dir, options);
     EXPECT_EQ(run.status, 3) << run.err;
     ASSERT_EQ(run.frames.size(), 5u);
-    EXPECT_TRUE(run.frames.back().pixels == shownAtStart(c.shown, "gb2312").pixels);
+    ScratchDir other;
+    other.write("b.txt", big5);
+    options.args = {"b.txt"};
+    options.keys = " ";
+    PelmRun atStart = runPelm(other, options);
+    ASSERT_EQ(atStart.frames.size(), 2u);
+    EXPECT_TRUE(run.frames.back().pixels == atStart.frames.back().pixels);
 }
 
 }  // namespace

@@ -63,10 +63,10 @@ TEST(Install, InstalledPelmFindsItsDataFromAnyFolder) {
         << readFile(prefix.path() + "/install.log");
     const std::string root = prefix.path();
     for (const char* file :
-         {"bin/pelm", "share/pelm/ziku", "share/pelm/pelm.def", "share/pelm/config",
-          "share/pelm/sample.txt", "share/pelm/short.txt", "share/pelm/mixed.txt",
-          "share/man/man1/pelm.1.gz", "share/doc/pelm/README.md", "share/doc/pelm/copyright",
-          "share/doc/pelm/changelog.gz"})
+         {"bin/pelm", "share/pelm/ziku", "share/pelm/ziku-gb18030", "share/pelm/pelm.def",
+          "share/pelm/config", "share/pelm/sample.txt", "share/pelm/short.txt",
+          "share/pelm/mixed.txt", "share/man/man1/pelm.1.gz", "share/doc/pelm/README.md",
+          "share/doc/pelm/copyright", "share/doc/pelm/changelog.gz"})
         EXPECT_TRUE(isFile(root + "/" + file)) << file;
     EXPECT_EQ(readFile(root + "/share/pelm/ziku"), readFile(std::string(PELM_SHARE_DIR) + "/ziku"));
     // The man page names the version --version prints.

@@ -68,7 +68,8 @@ TEST(Package, DebianPackagePassesLintian) {
 
     // Depends is worked out from the libraries the binary links.
     std::string depends = output(dir, "dpkg-deb -f " + deb + " Depends");
-    for (const char* library : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libpng16-16", "libsixel1"})
+    for (const char* library : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libpng16-16", "libsixel1",
+                                "libuchardet0"})
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
 
     int status = shell("cd " + quoted(dir.path()) + " && lintian --fail-on error,warning " + deb +

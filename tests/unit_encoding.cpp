@@ -1,7 +1,8 @@
-// PELM_ENCODING: which documents are converted on load, and what the viewer gets from them.
+// PELM_ENCODING: what a document is taken to be, and the GB18030 text the viewer gets from it.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -9,39 +10,68 @@
 #include <sstream>
 #include <string>
 
+#include "core/document.h"
 #include "core/encoding.h"
+#include "core/state.h"
+#include "platform/testhooks.h"
+#include "platform/window.h"
+
+using namespace std::string_literals;
 
 namespace {
 
-// What iconv itself makes of a UTF-8 text; the test's own reference, not pelm's tables.
-std::string iconvText(const std::string& utf8, const char* to) {
-    iconv_t cd = iconv_open(to, "UTF-8");
+// What iconv itself makes of a text: the tests' own reference, not pelm's tables.
+std::string iconvBytes(const std::string& bytes, const char* from, const char* to) {
+    iconv_t cd = iconv_open(to, from);
     EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << to;
-    std::string out(utf8.size() * 4 + 8, '\0');
-    char* in = const_cast<char*>(utf8.data());
+    std::string out(bytes.size() * 4 + 8, '\0');
+    char* in = const_cast<char*>(bytes.data());
     char* outPtr = out.data();
-    size_t inLeft = utf8.size(), outLeft = out.size();
-    EXPECT_NE(iconv(cd, &in, &inLeft, &outPtr, &outLeft), static_cast<size_t>(-1)) << to;
+    size_t inLeft = bytes.size(), outLeft = out.size();
+    EXPECT_NE(iconv(cd, &in, &inLeft, &outPtr, &outLeft), size_t(-1)) << from << " to " << to;
     iconv_close(cd);
     out.resize(out.size() - outLeft);
     return out;
 }
 
-std::string gb(const std::string& utf8) {
-    return iconvText(utf8, "GB2312");
+std::string iconvText(const std::string& utf8, const char* to) {
+    return iconvBytes(utf8, "UTF-8", to);
 }
 
-const std::string box = "\xA1\xF5";  // "□"
+std::string gb(const std::string& utf8) {
+    return iconvText(utf8, "GB18030");
+}
+std::string big5(const std::string& utf8) {
+    return iconvText(utf8, "BIG5");
+}
+std::string gbk(const std::string& utf8) {
+    return iconvText(utf8, "GBK");
+}
+std::string utf16le(const std::string& utf8) {
+    return iconvText(utf8, "UTF-16LE");
+}
+std::string utf16be(const std::string& utf8) {
+    return iconvText(utf8, "UTF-16BE");
+}
+
+const std::string box = "\xA1\xF5";   // "□"
+const std::string euro = "\xA2\xE3";  // "€"
+const std::string utf8Mark = "\xEF\xBB\xBF";
 
 struct Decoded {
     bool sameBlock;    // the loaded block came back untouched
     std::string text;  // what the viewer reads, before the end byte
     bool endByte;      // the end byte follows it
+    std::string name;  // doc.encodingName
+    bool converted;    // doc.converted
 };
 
 class Encoding : public ::testing::Test {
 protected:
-    void TearDown() override { unsetenv("PELM_ENCODING"); }
+    void TearDown() override {
+        unsetenv("PELM_ENCODING");
+        resetViewerState();
+    }
 
     static Decoded decode(const std::string& bytes, const char* encoding) {
         if (encoding)
@@ -51,152 +81,309 @@ protected:
         auto* block = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
         std::memcpy(block, bytes.data(), bytes.size());
         block[bytes.size()] = 0xFF;
-        int32_t size = static_cast<int32_t>(bytes.size());
+        int32_t size = int32_t(bytes.size());
         uint8_t* result = decodeDocument(block, &size);
-        if (!result) return {false, "<nullptr>", false};
-        Decoded d{result == block, std::string(reinterpret_cast<char*>(result), size),
-                  result[size] == 0xFF};
+        if (!result) return {false, "<nullptr>", false, "", false};
+        Decoded d{result == block, std::string(reinterpret_cast<char*>(result), size_t(size)),
+                  result[size] == 0xFF, doc.encodingName, doc.converted};
         std::free(result);
         return d;
     }
-
-    static void expectUntouched(const std::string& bytes, const char* encoding) {
-        Decoded d = decode(bytes, encoding);
-        EXPECT_TRUE(d.sameBlock);
-        EXPECT_TRUE(d.text == bytes) << "the text changed";
-        EXPECT_TRUE(d.endByte);
-    }
 };
 
-TEST_F(Encoding, Utf8OutsideGb2312BecomesBoxesAndLineEndsStay) {
-    std::string utf8 =
-        "\xEF\xBB\xBF"  // byte order mark
-        "第一行\t笑😀\r\n"
-        "我們 ok\n"
-        "end\x1A\x7F";
-    std::string expected = gb("第一行\t笑") + box + "\r\n" + gb("我") + box + " ok\nend\x1A\x7F";
-    for (const char* encoding : {"auto", "utf-8", "UTF8"}) {
-        SCOPED_TRACE(encoding);
-        Decoded d = decode(utf8, encoding);
-        EXPECT_TRUE(d.text == expected) << d.text;
+// Bytes as hex, for failure messages.
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char digits[4];
+    for (char b : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X ", uint8_t(b));
+        out += digits;
+    }
+    return out;
+}
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+// Long enough for the detector to speak, in the three ways Chinese text is written.
+const std::string traditional =
+    "這是一個測試文件，用來檢查編碼的判斷。臺灣與香港的讀者常用繁體字，"
+    "書籍、報紙和網頁都是如此。\r\n我們希望每一個字都能正確地顯示在螢幕上，不會變成別的字。\r\n";
+const std::string simplified =
+    "朱镕基总理今天发表讲话，强调经济发展与社会稳定同样重要。\r\n"
+    "记者从会上获悉，明年的计划已经确定。\r\n";
+const std::string utf8Paragraph = "第一章　开始。繁體與简体，Café ☃ über。\r\n";
+
+struct TakenCase {
+    const char* name;
+    std::string bytes;
+    const char* setting;  // PELM_ENCODING; nullptr: unset
+    const char* takenAs;  // doc.encodingName
+    std::string shown;    // the first line of what the viewer reads
+};
+
+// clang-format off
+const TakenCase takenCases[] = {
+    {"an empty file", "", nullptr, "GB2312", ""},
+    {"ASCII", "plain\ttext\r\nmore", nullptr, "GB2312", "plain\ttext"},
+    {"GB2312", gb("中山大学，一小时。"), nullptr, "GB2312", gb("中山大学，一小时。")},
+    {"UTF-8 that reads as GB2312 too stays GB2312", "Caf\xC3\xA9", nullptr, "GB2312",
+     "Caf\xC3\xA9"},
+    {"UTF-8 reaching an empty GB2312 row", "中山大学", nullptr, "UTF-8", gb("中山大学")},
+    {"UTF-8 with a byte order mark", utf8Mark + "一", nullptr, "UTF-8", gb("一")},
+    {"UTF-8 of two-byte characters", "\xC8\x90 \xD0\xBF\xD1\x80", nullptr, "UTF-8",
+     gb("\xC8\x90 \xD0\xBF\xD1\x80")},
+    {"UTF-8 traditional text", traditional, nullptr, "UTF-8", gb(firstLine(traditional))},
+    {"UTF-8 with one bad byte", "中文\xFF繁體\n" + utf8Paragraph, nullptr, "UTF-8",
+     gb("中文") + box + gb("繁體")},
+    {"UTF-8 cut in the middle of its last character", utf8Paragraph + "\xE4\xB8", nullptr,
+     "UTF-8", gb(firstLine(utf8Paragraph))},
+    {"UTF-8 after a line of GBK: one box per ill-formed subsequence",
+     gbk("中文") + "\n" + utf8Paragraph + utf8Paragraph, nullptr, "UTF-8", box + box + box + box},
+    {"a short GBK name", gbk("朱镕基"), nullptr, "GBK", gbk("朱镕基")},
+    {"GBK text", gbk(simplified), nullptr, "GBK", gbk(firstLine(simplified))},
+    {"GBK's cell ⅰ inside GB2312's rows", "\xA2\xA1", nullptr, "GBK", "\xA2\xA1"},
+    // Sixteen bytes, so that they are taken at once: row D7 ends at D7F9.
+    {"GB2312's last hanzi in row D7", gb("中山大学一小时") + "\xD7\xF9", nullptr, "GB2312",
+     gb("中山大学一小时") + "\xD7\xF9"},
+    {"the empty cell after it", gb("中山大学一小时") + "\xD7\xFA", nullptr, "GBK",
+     gb("中山大学一小时") + box},
+    {"a lone 0x80 is the euro sign", gb("价格") + "\x80" + "5", nullptr, "GBK",
+     gb("价格") + euro + "5"},
+    {"a stray 0xFF does not end GB2312 text", gb("第一") + "\xFF" + gb("章"), nullptr, "GBK",
+     gb("第一") + box + gb("章")},
+    {"GB18030 with a four-byte character", gb("㐀中文"), nullptr, "GB18030", gb("㐀中文")},
+    {"GB18030 beyond the BMP", gb("中😀文"), nullptr, "GB18030", gb("中") + box + gb("文")},
+    {"a short Big5 text", big5("繁體中文測試"), nullptr, "Big5", gb("繁體中文測試")},
+    {"Big5 text", big5(traditional), nullptr, "Big5", gb(firstLine(traditional))},
+    {"Big5 with a bad byte", big5(traditional) + "\x80" + big5(traditional), nullptr, "Big5",
+     gb(firstLine(traditional))},
+    {"UTF-16LE with a mark (Notepad's \"Unicode\")", "\xFF\xFE" + utf16le("繁體 ok\r\n"),
+     nullptr, "UTF-16LE", gb("繁體 ok")},
+    {"UTF-16BE with a mark", "\xFE\xFF" + utf16be("简体\n"), nullptr, "UTF-16BE", gb("简体")},
+    {"gb2312 shows UTF-8 as it is", "中文", "gb2312", "GB2312", "中文"},
+    {"utf-16 without a mark is little-endian", utf16le("中"), "utf-16", "UTF-16LE", gb("中")},
+    {"utf-16 with a big-endian mark", "\xFE\xFF" + utf16be("中"), "UTF-16", "UTF-16BE",
+     gb("中")},
+    {"the setting in any case", "中文", "UTF8", "UTF-8", gb("中文")},
+    {"gbk knows no four-byte sequences", "\x81\x39\xEE\x39", "gbk", "GBK", box + "9" + box + "9"},
+    {"gb18030 without a four-byte sequence is named GBK", gb("中文"), "gb18030", "GBK",
+     gb("中文")},
+    {"gb18030's byte order mark is dropped", "\x84\x31\x95\x33" + gb("中文"), "gb18030",
+     "GB18030", gb("中文")},
+    {"big5", big5("台灣"), "big5", "Big5", gb("台灣")},
+    {"an unknown setting detects", "中文", "latin-9", "UTF-8", gb("中文")},
+};
+// clang-format on
+
+TEST_F(Encoding, WhatADocumentIsTakenToBe) {
+    for (const TakenCase& c : takenCases) {
+        SCOPED_TRACE(c.name);
+        Decoded d = decode(c.bytes, c.setting);
+        EXPECT_EQ(d.name, c.takenAs);
+        EXPECT_EQ(d.converted, std::string(c.takenAs) != "GB2312");
+        EXPECT_EQ(hex(firstLine(d.text)), hex(c.shown));
+        EXPECT_TRUE(d.endByte);
+        if (!d.converted) {
+            EXPECT_TRUE(d.sameBlock && d.text == c.bytes);
+        }
+    }
+}
+
+// GB2312 with Latin words and numbers between its hanzi, one bad pair put at every place in
+// sixteen bytes and across their end: only the text without it is GB2312.
+TEST_F(Encoding, MixedTextIsGb2312OnlyWhereEveryPairIs) {
+    const std::string good = gb("第一章") + " The 12 " + gb("页，") + "ok\xD7\xF9" + gb("鼻");
+    const std::string bad[] = {"\xA2\xA1", "\xD7\xFA", "\xAA\xA1",
+                               "\xB0"
+                               "x",
+                               "\xB0"};
+    for (size_t shift = 0; shift < 20; shift++) {
+        std::string lead(shift, 'a');
+        SCOPED_TRACE(shift);
+        EXPECT_EQ(decode(lead + good + good + good, nullptr).name, "GB2312");
+        for (const std::string& pair : bad) {
+            SCOPED_TRACE(hex(pair));
+            EXPECT_NE(decode(lead + pair + good + good, nullptr).name, "GB2312");
+            EXPECT_NE(decode(good + lead + pair + good, nullptr).name, "GB2312");
+            EXPECT_NE(decode(good + good + lead + pair, nullptr).name, "GB2312");
+        }
+    }
+}
+
+// Bytes that are no character: one box each, as each encoding's own rule cuts them.
+TEST_F(Encoding, BadSequencesBecomeOneBoxEach) {
+    struct Case {
+        const char* setting;
+        std::string bytes;
+        std::string expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // UTF-8: one box per maximal ill-formed subsequence
+        {"utf-8", "A\xE4\xB8" "B", "A" + box + "B"},
+        {"utf-8", "\xF0\x9F\x98" "x", box + "x"},
+        {"utf-8", "\xC0\x80", box + box},                      // overlong
+        {"utf-8", "\xED\xA0\x80", box + box + box},            // a surrogate
+        {"utf-8", "\xF4\x90\x80\x80", box + box + box + box},  // past U+10FFFF
+        {"utf-8", "\x80\xBF", box + box},                      // lone continuations
+        {"utf-8", "\xFF\xFE" "x\xFF", box + box + "x" + box},  // 0xFF does not end it
+        {"utf-8", "\xE4\xB8\xAD\xE4", gb("中") + box},
+        {"utf-8", "\xF0\x9F\x98\x80\xEE\x80\x80", box + box},  // beyond the BMP; private use
+        // GBK and GB18030: a bad lead byte is one box, and what follows is read afresh
+        {"gbk", "\x81 A\xFF\x80", box + " A" + box + euro},
+        {"gbk", "\xB0", box},
+        {"gbk", "\xAA\xA1\xB0\x7F", box + box + "\x7F"},       // user-defined; trail 7F
+        {"gb18030", "\x81\x30\x81", box + "0" + box},
+        {"gb18030", "\x90\x30\x81\x30" "a", box + "a"},        // U+10000
+        {"gb18030", "\x84\x31\xA5\x30" "a", box + "a"},        // no character
+        {"gb18030", "\x81\x30\x81\x30", "\x81\x30\x81\x30"},   // U+0080 stays as it is
+        // Big5
+        {"big5", "\xA4\x40\x80\xFF", gb("一") + box + box},
+        {"big5", "\xA4\x20\xA3\xE1", box + " " + euro},
+        {"big5", "\xA4", box},
+        {"big5", "\xC6\xA1\xA4\x40", box + gb("一")},          // private use is a character
+        // UTF-16: a pair of surrogates is one character beyond the BMP
+        {"utf-16le", "\x3D\xD8\x00\xDE" "A\x00"s, box + "A"},
+        {"utf-16le", "\x00\xD8" "A\x00"s, box + "A"},
+        {"utf-16le", "\x00\xDC\x00\xD8"s, box + box},
+        {"utf-16le", "A\x00\x42"s, "A" + box},                  // an odd byte at the end
+        {"utf-16le", "\x00\x00\x00\xE0"s, "\x00"s + box},
+        {"utf-16be", "\xD8\x3D\xDE\x00\x4E\x2D"s, box + gb("中")},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + ": " + hex(c.bytes));
+        Decoded d = decode(c.bytes, c.setting);
+        EXPECT_EQ(hex(d.text), hex(c.expected));
         EXPECT_TRUE(d.endByte);
     }
 }
 
-TEST_F(Encoding, DefaultAndUnknownValuesDetect) {
-    std::string utf8 = "中文";
-    EXPECT_EQ(decode(utf8, nullptr).text, gb("中文"));
-    EXPECT_EQ(decode(utf8, "").text, gb("中文"));
-    EXPECT_EQ(decode(utf8, "latin-9").text, gb("中文"));
-    expectUntouched(gb("中文"), "latin-9");
+// A mixed text in each encoding gives what iconv makes of it in GB18030.
+TEST_F(Encoding, EveryEncodingConvertsAsIconvDoes) {
+    const std::string mixed =
+        "简体繁體\t「引號」—…·①ⅰ\r\nÀéßñ Ωπ Жж ㄅㄆ かなカナ ─┼╳ €™ 한국 ไทย 㐀 ﹏\n"
+        "中文한국어ไทย文\n";
+    const std::string expected = gb(mixed);
+    struct Case {
+        const char* setting;
+        std::string bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"utf-8", mixed, expected},
+        {"gb18030", gb(mixed), expected},
+        {"utf-16", "\xFF\xFE" + utf16le(mixed), expected},
+        {"utf-16", "\xFE\xFF" + utf16be(mixed), expected},
+        {"big5", big5(traditional), gb(traditional)},
+        {"big5", big5("ㄅㄆ─┼╳€﹏‧"), gb("ㄅㄆ─┼╳€﹏‧")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Decoded d = decode(c.bytes, c.setting);
+        EXPECT_TRUE(d.text == c.expected);
+    }
 }
 
-// Modern text writes the dash and the middle dot as U+2014 and U+00B7; glibc's GB2312 knows
-// those codes only as U+2015 and U+30FB. Both must reach the same GB2312 code.
-TEST_F(Encoding, DashAndMiddleDotHaveTheirGb2312Codes) {
-    Decoded d = decode("\xE2\x80\x94\xE2\x80\x95 \xC2\xB7\xE3\x83\xBB", "utf-8");
-    EXPECT_EQ(d.text, "\xA1\xAA\xA1\xAA \xA1\xA4\xA1\xA4");
-    d = decode("\xA1\xAA\xA1\xA4", "gbk");
-    EXPECT_EQ(d.text, "\xA1\xAA\xA1\xA4");
+// U+00B7 and U+2014 keep GB2312's cells A1A4 and A1AA; U+30FB and U+2015 are other
+// characters (glibc's GB2312 reads the two cells as those).
+TEST_F(Encoding, DashAndMiddleDotKeepTheirGb2312Cells) {
+    Decoded d = decode("\xC2\xB7\xE2\x80\x94|\xE3\x83\xBB\xE2\x80\x95", "utf-8");
+    EXPECT_EQ(d.text, "\xA1\xA4\xA1\xAA|\x81\x39\xA7\x39\xA8\x44");
 }
 
-// Every character of GB2312, written in UTF-8, GBK and GB18030, comes back as its own code.
-TEST_F(Encoding, WholeGb2312RepertoireRoundTrips) {
+// Every GB2312 character, in UTF-8 or UTF-16, comes back as its own two bytes.
+TEST_F(Encoding, WholeGb2312RepertoireKeepsItsCodes) {
     iconv_t cd = iconv_open("UTF-8", "GB2312");
-    std::string gbText, utf8;
+    std::string gbText;
     for (int lead = 0xA1; lead <= 0xF7; lead++) {
         for (int trail = 0xA1; trail <= 0xFE; trail++) {
-            char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            char code[2] = {char(lead), char(trail)};
             char out[8];
             char* in = code;
             char* outPtr = out;
             size_t inLeft = 2, outLeft = sizeof out;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) continue;
-            gbText.append(code, 2);
-            utf8.append(out, sizeof out - outLeft);
+            if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1)) gbText.append(code, 2);
         }
         gbText += "\r\n";
-        utf8 += "\r\n";
     }
     iconv_close(cd);
     ASSERT_GT(gbText.size(), 7000u * 2);
-    EXPECT_TRUE(decode(utf8, "auto").text == gbText);
+    std::string utf8 = iconvBytes(gbText, "GB18030", "UTF-8");
     EXPECT_TRUE(decode(utf8, "utf-8").text == gbText);
+    EXPECT_TRUE(decode(utf16le(utf8), "utf-16").text == gbText);
     EXPECT_TRUE(decode(gbText, "gbk").text == gbText);
-    EXPECT_TRUE(decode(gbText, "gb18030").text == gbText);
+    EXPECT_TRUE(decode(gbText, "auto").sameBlock);
 }
 
-TEST_F(Encoding, GbkOnlyCharactersBecomeBoxes) {
-    std::string text = "甲\t我們\r\n乙ⅰ.";  // 們 and ⅰ are GBK only
-    std::string gbk = iconvText(text, "GBK");
-    ASSERT_EQ(gbk.substr(5, 2), "\x82\x83");
-    EXPECT_TRUE(decode(gbk, "gbk").text == gb("甲\t我") + box + "\r\n" + gb("乙") + box + ".");
+// What the viewer reads of a converted text: ASCII, two-byte codes, four-byte codes of
+// characters of the BMP that are not private, and never a 0xFF before the end byte.
+void expectGb18030Form(const std::string& text) {
+    ASSERT_EQ(text.find('\xFF'), std::string::npos);
+    iconv_t cd = iconv_open("UTF-32LE", "GB18030");
+    std::string out(text.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    char* outPtr = out.data();
+    size_t inLeft = text.size(), outLeft = out.size();
+    size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    ASSERT_NE(result, size_t(-1)) << "not GB18030 at " << text.size() - inLeft;
+    for (size_t i = 0; i + 4 <= out.size() - outLeft; i += 4) {
+        uint32_t cp = uint8_t(out[i]) | uint8_t(out[i + 1]) << 8 | uint8_t(out[i + 2]) << 16 |
+                      uint32_t(uint8_t(out[i + 3])) << 24;
+        ASSERT_LT(cp, 0x10000u);
+        ASSERT_FALSE(cp >= 0xE000 && cp <= 0xF8FF) << std::hex << cp;
+    }
 }
 
-TEST_F(Encoding, Gb18030FourByteCharactersBecomeBoxes) {
-    std::string text =
-        "\xEF\xBB\xBF"
-        "春😀天們\n";
-    std::string gb18030 = iconvText(text, "GB18030");
-    ASSERT_EQ(gb18030.substr(0, 4), "\x84\x31\x95\x33");  // its byte order mark
-    Decoded d = decode(gb18030, "gb18030");
-    EXPECT_TRUE(d.text == gb("春") + box + gb("天") + box + "\n");
+TEST_F(Encoding, RandomBytesGiveOnlyWhatTheViewerReads) {
+    std::mt19937 random(20240601);
+    const char* settings[] = {"auto", "utf-8",  "gbk",      "gb18030",
+                              "big5", "utf-16", "utf-16be", "auto"};
+    for (int round = 0; round < 24; round++) {
+        std::string bytes(3000 + round * 97, '\0');
+        // Mostly high bytes, with ASCII and the bytes that start and end sequences.
+        for (char& b : bytes) {
+            uint32_t roll = random();
+            b = char(roll % 4 == 0 ? "\x30\x39\x0A\x80\xFF\xD8\xDC\x00"[roll / 4 % 8] : roll >> 8);
+        }
+        const char* setting = settings[round % 8];
+        SCOPED_TRACE(setting);
+        Decoded d = decode(bytes, setting);
+        EXPECT_TRUE(d.converted);
+        EXPECT_TRUE(d.endByte);
+        expectGb18030Form(d.text);
+    }
 }
 
-// Bytes that decode to nothing: one box each, and the bytes after them are read afresh.
-TEST_F(Encoding, UndecodableBytesBecomeOneBoxEach) {
+// Bad bytes grow the text; past the first megabyte the conversion needs a bigger block.
+TEST_F(Encoding, GrowingTextMovesToALargerBlock) {
     struct Case {
-        const char* encoding;
-        std::string bytes;
-        std::string expected;
+        const char* setting;
+        std::string unit;  // repeated over 3 MB
+        std::string converted;
+        std::string tail;  // "tail" in the encoding
     };
     const Case cases[] = {
-        {"utf-8",
-         "A\xE4\xB8"
-         "B",
-         "A" + box + box + "B"},                               // a sequence cut short
-        {"utf-8", "\xC0\x80", box + box},                      // overlong NUL
-        {"utf-8", "\xED\xA0\x80", box + box + box},            // a surrogate
-        {"utf-8", "\xF4\x90\x80\x80", box + box + box + box},  // past U+10FFFF
-        {"utf-8",
-         "\xFF\xFE"
-         "x\xFF",
-         box + box + "x" + box},                            // 0xFF does not end converted text
-        {"utf-8", "\xE4\xB8\xAD\xE4", gb("中") + box},      // cut at the very end
-        {"gbk", "\x81 A\xFF\x80", box + " A" + box + box},  // 0x81 0x20 is no pair
-        {"gbk", "\xB0", box},
-        {"gb18030", "\x81\x30\x81", box + "0" + box},
+        {"gbk", "\xFF", box, "tail"},
+        {"utf-16le", utf16le("ß"), gb("ß"), utf16le("tail")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.encoding + (": " + c.expected));
-        Decoded d = decode(c.bytes, c.encoding);
-        EXPECT_TRUE(d.text == c.expected);
+        SCOPED_TRACE(c.setting);
+        ASSERT_EQ(gb("ß").size(), 4u);
+        std::string bytes;
+        while (bytes.size() < 3u << 20) bytes += c.unit;
+        size_t units = bytes.size() / c.unit.size();
+        Decoded d = decode(bytes + c.tail, c.setting);
+        ASSERT_EQ(d.text.size(), units * c.converted.size() + 4);
+        EXPECT_EQ(d.text.substr(0, c.converted.size()), c.converted);
+        EXPECT_EQ(d.text.substr(d.text.size() - 4), "tail");
+        EXPECT_FALSE(d.sameBlock);
         EXPECT_TRUE(d.endByte);
     }
-}
-
-// Undecodable bytes grow the text; past the first megabyte the conversion needs a bigger block.
-TEST_F(Encoding, GrowingTextMovesToALargerBlock) {
-    std::string bytes(3 * 1024 * 1024 + 5, '\x80');
-    bytes += "tail";
-    Decoded d = decode(bytes, "gbk");
-    ASSERT_EQ(d.text.size(), 2 * (bytes.size() - 4) + 4);
-    EXPECT_EQ(d.text.substr(0, 4), box + box);
-    EXPECT_EQ(d.text.substr(d.text.size() - 6), box + "tail");
-    EXPECT_FALSE(d.sameBlock);
-    EXPECT_TRUE(d.endByte);
-}
-
-TEST_F(Encoding, EmptyTextsKeepOnlyTheEndByte) {
-    for (const char* encoding : {"utf-8", "gbk", "gb18030"}) {
-        Decoded d = decode("", encoding);
-        EXPECT_EQ(d.text, "");
-        EXPECT_TRUE(d.endByte);
-    }
-    Decoded bomOnly = decode("\xEF\xBB\xBF", "auto");
-    EXPECT_EQ(bomOnly.text, "");
-    EXPECT_TRUE(bomOnly.endByte);
 }
 
 TEST_F(Encoding, Gb2312DocumentUntouchedUnderAuto) {
@@ -204,35 +391,20 @@ TEST_F(Encoding, Gb2312DocumentUntouchedUnderAuto) {
     std::stringstream bytes;
     bytes << sample.rdbuf();
     ASSERT_GT(bytes.str().size(), 10000u);
-    expectUntouched(bytes.str(), "auto");
-    expectUntouched(bytes.str(), nullptr);
-    expectUntouched(gb("短文。\r\n"), "auto");
-    // Valid UTF-8 as well (D2 BB, D0 A1), yet GB2312 text through and through.
-    for (const char* text : {"一", "小", "一小\r\n"}) expectUntouched(gb(text), "auto");
-    // Valid UTF-8 of two-byte characters only: odd GB2312 bytes far more often than text.
-    expectUntouched("\xC8\x90 and \xD0\xBF\xD1\x80", "auto");
-}
-
-TEST_F(Encoding, GbAndAsciiUntouchedWhenTheyAreNotMultibyteUtf8) {
-    const std::string cases[] = {
-        "plain ASCII\r\n\twith tabs and a longer line than eight bytes\n",
-        "\xC0\x80 overlong",
-        "\xED\xA0\x80 surrogate",
-        "\xF4\x90\x80\x80 too high",
-        "valid \xE4\xB8\xAD then a stray \xFF",
-        "",
-    };
-    for (const std::string& bytes : cases) expectUntouched(bytes, "auto");
-    expectUntouched(gb("中文") + "\xE4\xB8\xAD", "gb2312");
-}
-
-TEST_F(Encoding, RandomBytesUntouchedUnderAuto) {
-    std::mt19937 random(20240601);
-    for (int round = 0; round < 20; round++) {
-        std::string bytes(4096 + round * 97, '\0');
-        for (char& b : bytes) b = static_cast<char>(random());
-        expectUntouched(bytes, "auto");
+    for (const char* setting : {"auto", "gb2312"}) {
+        Decoded d = decode(bytes.str(), setting);
+        EXPECT_TRUE(d.sameBlock && d.text == bytes.str() && d.endByte);
     }
+}
+
+// The title names the encoding a document was converted from, never GB2312.
+TEST_F(Encoding, TitleNamesTheEncoding) {
+    nameEncoding("GBK");
+    showPageStatus("dir/book.txt", 12, 34);
+    EXPECT_EQ(windowTitle(), "pelm - book.txt - GBK - page 12 - 34%");
+    nameEncoding(nullptr);
+    showPageStatus("dir/book.txt", 12, 34);
+    EXPECT_EQ(windowTitle(), "pelm - book.txt - page 12 - 34%");
 }
 
 }  // namespace

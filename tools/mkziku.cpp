@@ -6,53 +6,12 @@
 //   mkziku /usr/share/unifont/unifont.hex ziku
 #include <iconv.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
-#include <unordered_map>
+
+#include "unifonthex.h"
 
 namespace {
-
-using Record = std::array<uint8_t, 32>;
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-// Parses "XXXX:bitmap"; false for lines that are not a glyph of 16 rows.
-bool parseLine(const std::string& line, uint32_t& codePoint, Record& record) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    char* end = nullptr;
-    codePoint = uint32_t(std::strtoul(line.c_str(), &end, 16));
-    if (end != line.c_str() + colon) return false;
-    std::string bits = line.substr(colon + 1);
-    while (!bits.empty() && (bits.back() == '\r' || bits.back() == ' ')) bits.pop_back();
-    if (bits.size() != 32 && bits.size() != 64) return false;
-    size_t bytes = bits.size() / 2;
-    uint8_t raw[32];
-    for (size_t i = 0; i < bytes; ++i) {
-        int hi = hexDigit(bits[2 * i]), lo = hexDigit(bits[2 * i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        raw[i] = uint8_t(hi << 4 | lo);
-    }
-    for (int row = 0; row < 16; ++row) {
-        if (bytes == 32) {
-            record[2 * row] = raw[2 * row];
-            record[2 * row + 1] = raw[2 * row + 1];
-        } else {  // 8 wide: shift right by 4 so it sits in the middle of the cell
-            record[2 * row] = raw[row] >> 4;
-            record[2 * row + 1] = uint8_t(raw[row] << 4);
-        }
-    }
-    return true;
-}
 
 // The Unicode code point of one GB2312 code, or 0 when iconv knows none.
 uint32_t unicodeOf(iconv_t cd, uint8_t lead, uint8_t trail) {
@@ -73,17 +32,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mkziku UNIFONT.hex OUTPUT\n");
         return 2;
     }
-    std::ifstream hex(argv[1]);
-    if (!hex) {
+    UnifontGlyphs glyphs;
+    if (!readUnifontHex(argv[1], glyphs)) {
         std::fprintf(stderr, "mkziku: cannot read %s (install the unifont package)\n", argv[1]);
         return 1;
-    }
-    std::unordered_map<uint32_t, Record> glyphs;
-    std::string line;
-    while (std::getline(hex, line)) {
-        uint32_t cp;
-        Record r;
-        if (parseLine(line, cp, r)) glyphs[cp] = r;
     }
     if (glyphs.empty()) {
         std::fprintf(stderr, "mkziku: %s holds no glyphs\n", argv[1]);

@@ -1,0 +1,296 @@
+// What a document is taken to be under PELM_ENCODING=auto: a byte order mark; else plain
+// GB2312 (shown as it always was); else UTF-8; else GB18030 or Big5; else whichever of them
+// reads the most of the file.
+#include "core/detect.h"
+
+#include <strings.h>
+#include <uchardet.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/charset.h"
+
+namespace {
+
+constexpr int64_t detectorSample = 64 * 1024;  // what the detector is given of a long file
+constexpr int64_t noLimit = INT64_MAX - 1;
+
+bool startsWith(const uint8_t* p, int64_t size, const char* mark) {
+    int64_t length = int64_t(std::strlen(mark));
+    return size >= length && !std::memcmp(p, mark, size_t(length));
+}
+
+// Eight pairs in rows GB2312 fills throughout: punctuation rows A1 and A3 and the hanzi,
+// whose row D7 ends at D7F9.
+inline bool allInFullGb2312Rows(Bytes16 v) {
+    Lanes8 lead, trail;
+    splitPairs(v, &lead, &trail);
+    Lanes8 hanzi = (lead >= 0xB0) & (lead <= 0xF7) & ((lead != 0xD7) | (trail <= 0xF9));
+    return allLanes((trail >= 0xA1) & (trail <= 0xFE) & ((lead == 0xA1) | (lead == 0xA3) | hanzi));
+}
+
+// Which of sixteen bytes are 0x80 or above, one bit each, first byte lowest.
+inline unsigned highBytes(const uint8_t* p) {
+    uint64_t half[2];
+    std::memcpy(half, p, 16);
+    auto gather = [](uint64_t x) {
+        return unsigned(((x & 0x8080808080808080ull) >> 7) * 0x0102040810204080ull >> 56);
+    };
+    return gather(half[0]) | gather(half[1]) << 8;
+}
+
+// The leads among them, when the first byte starts a character: in each run of high bytes
+// every other one, from the run's start. Adding a run's start bit clears the run, which
+// picks out the runs that start at even places.
+inline unsigned leadBytes(unsigned high) {
+    unsigned starts = high & ~(high << 1);
+    unsigned evenRuns = high & ~(high + (starts & 0x5555));
+    return (evenRuns & 0x5555) | (high & ~evenRuns & 0xAAAA);
+}
+
+// Sixteen bytes of hanzi mixed with Latin words and numbers, each pair looked up with no
+// branch on the bytes' class: such a branch is guessed wrong every few characters, and a
+// byte-by-byte walk waits on each load to know where the next character starts. The bytes
+// after the sixteen must be readable, for a pair that starts at the last of them.
+inline bool mixedGb2312(const uint8_t*& p) {
+    unsigned leads = leadBytes(highBytes(p));
+    unsigned trails = leads << 1 & 0xFFFF;  // a trail past the sixteen is looked up below
+    // Pairs in the rows GB2312 fills throughout are told by their bytes, each trail beside
+    // the lead before it; only pairs of other rows need a lookup each.
+    Bytes16 v, before;
+    std::memcpy(&v, p, 16);
+    const Bytes16 none = {};
+    before = __builtin_shufflevector(none, v, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+                                     29, 30);
+    Mask16 fullRow = (v == 0xA1) | (v == 0xA3) | ((v >= 0xB0) & (v <= 0xF7));
+    Mask16 trail = (v >= 0xA1) & (v <= 0xFE) & ~((before == 0xD7) & (v >= 0xFA));
+    Bytes16 leadLanes = Bytes16(fullRow), trailLanes = Bytes16(trail);
+    unsigned leadsShown = highBytes(reinterpret_cast<const uint8_t*>(&leadLanes));
+    unsigned trailsShown = highBytes(reinterpret_cast<const uint8_t*>(&trailLanes));
+    if (!(leads & ~leadsShown) && !(trails & ~trailsShown) && !(leads >> 15)) {
+        p += 16;
+        return true;
+    }
+    bool good = true;
+    for (unsigned rest = leads; rest; rest &= rest - 1) {
+        int at = __builtin_ctz(rest);
+        unsigned pair = unsigned(p[at]) << 8 | p[at + 1];
+        good &= gb2312AssignedBits[pair >> 3] >> (pair & 7) & 1;
+    }
+    p += 16 + (leads >> 15);
+    return good;
+}
+
+// Every byte from 0x80 up stands in a pair at a cell GB2312 fills. Pairs in GB2312's rows
+// that it leaves empty are GBK characters (A2A1 is "ⅰ"), and only conversion shows them.
+bool isWellFormedGb2312(const uint8_t* p, const uint8_t* end) {
+    Bytes16 v;
+    while (end - p > 16) {
+        if (load16(p, end, &v) && (allAscii(v) || allInFullGb2312Rows(v))) {
+            p += 16;
+            continue;
+        }
+        if (!mixedGb2312(p)) return false;
+    }
+    while (p < end) {
+        if (*p < 0x80) {
+            p++;
+            continue;
+        }
+        if (end - p < 2 || !isAssignedGb2312(p[0], p[1])) return false;
+        p += 2;
+    }
+    return true;
+}
+
+// Sixteen bytes that are good in `encoding`: ASCII, or eight pairs that are characters.
+template <TextEncoding encoding>
+inline bool sixteenGood(const uint8_t* p, const uint8_t* end) {
+    Bytes16 v;
+    if (!load16(p, end, &v)) return false;
+    if (allAscii(v)) return true;
+    if constexpr (encoding == TextEncoding::gbk || encoding == TextEncoding::gb18030)
+        return eightGbPairs(v);
+    if constexpr (encoding == TextEncoding::big5) {
+        if (!eightBig5Pairs(v)) return false;
+        bool characters = true;
+        for (int i = 0; i < 16; i += 2)
+            characters &= charMaps.big5Pair[(v[i] - 0x81) * pairTrails + v[i + 1] - 0x40] != 0;
+        return characters;
+    }
+    return false;
+}
+
+// The bad sequences of the text read as `encoding`; past `limit` it stops counting and
+// gives limit + 1. A lone 0x80 is shown as the euro sign, but it is no GB18030, and counts
+// against it: otherwise a Big5 text with one stray 0x80 would read best as GBK.
+template <TextEncoding encoding>
+int64_t countBad(const uint8_t* p, const uint8_t* end, int64_t limit) {
+    int64_t bad = 0;
+    uint32_t codePoint;
+    while (p < end) {
+        // UTF-8 text has no pairs: sixteen bytes of ASCII, or five hanzi in fifteen.
+        if constexpr (encoding == TextEncoding::utf8) {
+            Bytes16 v;
+            if (*p >= 0xE1 && load16(p, end, &v) && fivePlainThreeByte(v)) {
+                p += 15;
+                continue;
+            }
+        }
+        if ((encoding != TextEncoding::utf8 || *p < 0x80) && sixteenGood<encoding>(p, end)) {
+            p += 16;
+            continue;
+        }
+        // Where sixteen were not good, the next sixteen bytes one by one.
+        const uint8_t* stop = end - p > 16 ? p + 16 : end;
+        while (p < stop) {
+            if (*p < 0x80) {
+                p++;
+                continue;
+            }
+            if constexpr (encoding == TextEncoding::utf8) {
+                if (plainThreeByte(p, end, &codePoint)) {
+                    p += 3;
+                    continue;
+                }
+            }
+            Step step = stepAt<encoding>(p, end);
+            bool euro = encoding == TextEncoding::gb18030 && *p == 0x80;
+            if ((step.code == badSequence || euro) && ++bad > limit) return bad;
+            p += step.length;
+        }
+    }
+    return bad;
+}
+
+// Where GB18030 text at p stops converting to itself: ASCII, pairs shown as they are and
+// four-byte codes shown as they are. Such bytes are well-formed as well.
+const uint8_t* gbUnchangedUntil(const uint8_t* p, const uint8_t* end, bool* fourByte) {
+    Bytes16 v;
+    while (p < end) {
+        if (load16(p, end, &v) &&
+            (allAscii(v) || (charMaps.gbCommonShown && eightCommonGbPairs(v)))) {
+            p += 16;
+            continue;
+        }
+        const uint8_t* stop = end - p > 16 ? p + 16 : end;
+        while (p < stop) {
+            if (*p < 0x80) {
+                p++;
+                continue;
+            }
+            // A single byte is a bad one or the euro sign: either is rewritten.
+            Step step = gbStep(p, end, true);
+            if (step.length == 1) return p;
+            uint32_t bytes = step.length == 2 ? uint32_t(p[0] << 8 | p[1]) : fourByteCode(p);
+            if (step.code != bytes) return p;
+            *fourByte |= step.length == 4;
+            p += step.length;
+        }
+    }
+    return end;
+}
+
+enum class Verdict { none, gb, big5 };
+
+Verdict askDetector(const uint8_t* p, int64_t size) {
+    uchardet_t detector = uchardet_new();
+    if (!detector) return Verdict::none;
+    Verdict verdict = Verdict::none;
+    if (uchardet_handle_data(detector, reinterpret_cast<const char*>(p), size_t(size)) == 0) {
+        uchardet_data_end(detector);
+        const char* name = uchardet_get_charset(detector);
+        if (!strncasecmp(name, "BIG5", 4))
+            verdict = Verdict::big5;
+        else if (!strncasecmp(name, "GB", 2) || !strncasecmp(name, "HZ", 2) ||
+                 !strncasecmp(name, "ISO-2022-CN", 11))
+            verdict = Verdict::gb;
+    }
+    uchardet_delete(detector);
+    return verdict;
+}
+
+// For texts too short for the detector. GBK's extra characters are rare, and every pair
+// with a trail below A1 is one of them, while about 40 % of Big5's trails are below A1; the
+// trail alone cannot part a short GBK name with one rare character from a short Big5 text,
+// so each pair counts where it falls: GB2312's punctuation rows and its 3,755 common hanzi
+// against Big5's symbols and its 5,401 common hanzi.
+bool commonerAsBig5(const uint8_t* p, const uint8_t* end) {
+    int64_t gb = 0, big5 = 0;
+    while (end - p >= 2) {
+        if (*p < 0x80) {
+            p++;
+            continue;
+        }
+        uint8_t lead = p[0], trail = p[1];
+        uint32_t pair = uint32_t(lead << 8 | trail);
+        bool gbRow = (lead >= 0xA1 && lead <= 0xA3) || (lead >= 0xB0 && lead <= 0xD7);
+        if (gbRow && trail >= 0xA1 && trail != 0xFF) gb++;
+        bool big5Trail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail != 0xFF);
+        bool big5Range = (pair >= 0xA140 && pair <= 0xA3BF) || (pair >= 0xA440 && pair <= 0xC67E);
+        if (big5Range && big5Trail) big5++;
+        p += 2;
+    }
+    return big5 > gb;
+}
+
+bool looksLikeBig5(const uint8_t* p, int64_t size) {
+    int64_t sample = std::min(size, detectorSample);
+    Verdict verdict = askDetector(p, sample);
+    return verdict == Verdict::big5 || (verdict == Verdict::none && commonerAsBig5(p, p + sample));
+}
+
+// Big5 bytes are nearly always well-formed GBK as well. Asked before GB18030 is checked,
+// which then need not be: well-formed Big5 that is not well-formed GB18030 would read best
+// as Big5 anyway.
+bool readsAsBig5(const uint8_t* p, int64_t size) {
+    return looksLikeBig5(p, size) && prepareBig5Map() &&
+           countBad<TextEncoding::big5>(p, p + size, 0) == 0;
+}
+
+// UTF-8 wins a tie, so ASCII with a stray byte stays ASCII and UTF-8.
+TextEncoding leastBad(const uint8_t* p, int64_t size) {
+    const uint8_t* end = p + size;
+    int64_t utf8 = countBad<TextEncoding::utf8>(p, end, noLimit);
+    int64_t gb = countBad<TextEncoding::gb18030>(p, end, utf8);
+    int64_t big5 =
+        prepareBig5Map() ? countBad<TextEncoding::big5>(p, end, std::min(utf8, gb)) : noLimit + 1;
+    if (utf8 <= gb && utf8 <= big5) return TextEncoding::utf8;
+    if (gb != big5) return big5 < gb ? TextEncoding::big5 : TextEncoding::gb18030;
+    return looksLikeBig5(p, size) ? TextEncoding::big5 : TextEncoding::gb18030;
+}
+
+}  // namespace
+
+Detected detectEncoding(const uint8_t* p, int64_t size) {
+    if (startsWith(p, size, "\xEF\xBB\xBF")) return {TextEncoding::utf8, false, false};
+    if (startsWith(p, size, "\xFF\xFE")) return {TextEncoding::utf16le, false, false};
+    if (startsWith(p, size, "\xFE\xFF")) return {TextEncoding::utf16be, false, false};
+    const uint8_t* end = p + size;
+    if (isWellFormedGb2312(p, end)) return {TextEncoding::gb2312, false, false};
+    if (countBad<TextEncoding::utf8>(p, end, 0) == 0) return {TextEncoding::utf8, false, false};
+    if (readsAsBig5(p, size)) return {TextEncoding::big5, false, false};
+    // Most GBK text converts to itself: found out in the pass that checks it, it needs no
+    // conversion pass after.
+    Detected gb = {TextEncoding::gb18030, false, false};
+    const uint8_t* checked = prepareGbMaps() ? gbUnchangedUntil(p, end, &gb.fourByte) : p;
+    gb.unchanged = checked == end;
+    if (countBad<TextEncoding::gb18030>(checked, end, 0) == 0) return gb;
+    return {leastBad(p, size), false, false};
+}
+
+int byteOrderMarkLength(TextEncoding encoding, const uint8_t* p, int64_t size) {
+    switch (encoding) {
+        case TextEncoding::utf8:
+            return startsWith(p, size, "\xEF\xBB\xBF") ? 3 : 0;
+        case TextEncoding::utf16le:
+            return startsWith(p, size, "\xFF\xFE") ? 2 : 0;
+        case TextEncoding::utf16be:
+            return startsWith(p, size, "\xFE\xFF") ? 2 : 0;
+        case TextEncoding::gb18030:
+            return startsWith(p, size, "\x84\x31\x95\x33") ? 4 : 0;
+        default:
+            return 0;
+    }
+}

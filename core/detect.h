@@ -1,0 +1,19 @@
+// What a document is taken to be under PELM_ENCODING=auto.
+#pragma once
+#include <cstdint>
+
+#include "core/codecs.h"
+
+struct Detected {
+    TextEncoding encoding;  // gb2312 means the bytes as they are
+    // GB18030 that its conversion would give back byte for byte, so none is needed; then
+    // fourByte tells whether it holds a four-byte sequence.
+    bool unchanged;
+    bool fourByte;
+};
+
+// What `size` bytes at p are read as.
+Detected detectEncoding(const uint8_t* p, int64_t size);
+
+// The length of the byte order mark that starts the text in `encoding`, dropped on reading.
+int byteOrderMarkLength(TextEncoding encoding, const uint8_t* p, int64_t size);
