@@ -19,6 +19,7 @@
 #include "core/startup.h"
 #include "core/state.h"
 #include "platform/testhooks.h"
+#include "render/font.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ constexpr int maxPresent = 160;
 struct Scratch {
     std::string root;    // removed at exit
     std::string folder;  // the current folder of every run
-    std::string home;    // PELM_HOME: empty, so package files come from the folder or not at all
+    std::string home;    // PELM_HOME: the two fonts alone, so a banner comes from the folder or not at all
     // The files the last run found, by name and a digest of their bytes; only the chooser
     // deletes, so without it they are still there as written and need not be written again.
     // Off the heap: a run that changes how many files there are must still free all it
@@ -106,7 +107,11 @@ Scratch& scratch() {
         mkdir(s.folder.c_str(), 0700);
         mkdir(s.home.c_str(), 0700);
         mkdir((s.folder + "/sub").c_str(), 0700);
-        symlink(PELM_FUZZ_ZIKU_GB18030, (s.folder + "/ziku-gb18030").c_str());
+        // The fonts sit in the package data, out of the chooser's reach: opened as documents
+        // they cost more than all else a run does. A font input of fuzz_viewer_font is written
+        // to the folder and found there first.
+        symlink(PELM_FUZZ_ZIKU, (s.home + "/ziku").c_str());
+        symlink(PELM_FUZZ_ZIKU_GB18030, (s.home + "/ziku-gb18030").c_str());
         setenv("PELM_HOME", s.home.c_str(), 1);
         unsetenv("PELM_KEYS");
         unsetenv("PELM_FRAMES");
@@ -170,17 +175,14 @@ int findPresent(std::string_view name) {
     return -1;
 }
 
-// What the chooser may have deleted is written again; the font links too.
+// What the chooser may have deleted is written again.
 void forgetDeletedFiles() {
     Scratch& s = scratch();
     bool still[maxPresent] = {};
-    bool linkThere = false, gbLinkThere = false;
     if (DIR* dir = opendir(s.folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
             int was = findPresent(entry->d_name);
             if (was >= 0) still[was] = true;
-            if (std::strcmp(entry->d_name, "ziku") == 0) linkThere = true;
-            if (std::strcmp(entry->d_name, "ziku-gb18030") == 0) gbLinkThere = true;
         }
         closedir(dir);
     }
@@ -188,21 +190,14 @@ void forgetDeletedFiles() {
     for (int i = 0; i < s.presentCount; ++i)
         if (still[i]) s.present[kept++] = s.present[i];
     s.presentCount = kept;
-    if (!linkThere && findPresent("ziku") < 0) symlink(PELM_FUZZ_ZIKU, (s.folder + "/ziku").c_str());
-    if (!gbLinkThere) symlink(PELM_FUZZ_ZIKU_GB18030, (s.folder + "/ziku-gb18030").c_str());
 }
 
-// Makes the scratch folder hold exactly `wanted` (beside `sub` and the `ziku` link), writing
+// Makes the scratch folder hold exactly `wanted` (beside `sub`), writing
 // only what the last run did not leave in place: creating files is most of a run's cost.
-void syncScratchFolder(const FolderFiles& wanted, bool replacesFont) {
+void syncScratchFolder(const FolderFiles& wanted) {
     Scratch& s = scratch();
     if (wanted.size() > size_t(maxPresent)) std::abort();
     if (s.chooserMayHaveRun) forgetDeletedFiles();
-    if (replacesFont != (findPresent("ziku") >= 0)) {
-        unlink((s.folder + "/ziku").c_str());
-        if (!replacesFont) symlink(PELM_FUZZ_ZIKU, (s.folder + "/ziku").c_str());
-        if (int was = findPresent("ziku"); was >= 0) s.present[was] = s.present[--s.presentCount];
-    }
     for (int i = 0; i < s.presentCount; ++i)
         if (!wanted.count(s.present[i].name)) unlink((s.folder + "/" + s.present[i].name).c_str());
     int count = 0;
@@ -218,6 +213,23 @@ void syncScratchFolder(const FolderFiles& wanted, bool replacesFont) {
     }
     std::copy(now, now + count, s.present);
     s.presentCount = count;
+}
+
+// The second font, read once and lent to every run: opened afresh it is a 2 MB read, most
+// of a converted document's run. Nothing can take it away during a run (it is out of the
+// chooser's reach), so a run that opened it itself would find the same bytes.
+FontStream* sharedSecondFont() {
+    static FontStream* stream = ::openFontStream(PELM_FUZZ_ZIKU_GB18030);
+    return stream;
+}
+
+void lendSecondFont() {
+    font.secondStream = sharedSecondFont();
+    font.secondLookedFor = true;
+}
+
+void takeBackSecondFont() {
+    font.secondStream = nullptr;
 }
 
 void runMain(void* context) {
@@ -309,13 +321,13 @@ int runInProcess(void (*body)(void*), void* context, void (*detach)()) {
     return status;
 }
 
-int runInFolder(void (*body)(void*), void* context) {
+int runInFolder(void (*body)(void*), void* context, void (*detach)()) {
     int back = open(".", O_RDONLY | O_DIRECTORY);
     if (chdir(scratch().folder.c_str()) != 0) {
         std::perror("pelm fuzz: chdir");
         std::abort();
     }
-    int status = runInProcess(body, context, nullptr);
+    int status = runInProcess(body, context, detach);
     if (back >= 0) {
         if (fchdir(back) != 0) std::perror("pelm fuzz: fchdir");
         close(back);
@@ -333,7 +345,7 @@ int runViewerInput(const ViewerInput& input) {
         wanted[input.flags & configArgument ? "my.cfg" : "config"] = input.config;
     if (input.hasFont) wanted["ziku"] = input.font;
     addNeighbours(wanted, input, documentName);
-    syncScratchFolder(wanted, input.hasFont);
+    syncScratchFolder(wanted);
     scratch().chooserMayHaveRun = input.keys.find_first_of("vV") != std::string_view::npos;
 
     if (const char* encoding = encodings[input.choices & 7])
@@ -358,7 +370,8 @@ int runViewerInput(const ViewerInput& input) {
         [](void* c) {
             auto* ctx = static_cast<Context*>(c);
             useHeadlessKeys(ctx->keys);
+            lendSecondFont();
             runMain(ctx->args);
         },
-        &context);
+        &context, takeBackSecondFont);
 }

@@ -41,7 +41,7 @@ int runViewerInput(const ViewerInput& input);
 // `detach`, when given, runs before the state is reset, to take back what the run borrowed.
 int runInProcess(void (*body)(void*), void* context, void (*detach)());
 // The same with the scratch folder as the current folder.
-int runInFolder(void (*body)(void*), void* context);
+int runInFolder(void (*body)(void*), void* context, void (*detach)());
 
 // The scratch folder's path and the bundled font's.
 const std::string& scratchFolder();
