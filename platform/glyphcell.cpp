@@ -79,6 +79,7 @@ void putCutCell(const ClipArea& clip, long long x, long long y, const uint8_t* b
                            dotMask.masks[bitmap[2 * r + 1]] & colour};
         std::memcpy(screenState.pixels + (y + r) * screenWidth + x + first,
                     reinterpret_cast<const uint8_t*>(row) + first, size_t(last - first + 1));
+        markInk(y + r, y + r);
     }
 }
 
@@ -93,6 +94,7 @@ void putGlyphCell(int left, int top, const uint8_t* bitmap, int value) {
     if (x >= clip.left && y >= clip.top && x + cellSide - 1 <= clip.right &&
         y + cellSide - 1 <= clip.bottom) {
         putWholeCell(int(x), int(y), bitmap, value);
+        markInk(y, y + cellSide - 1);
         return;
     }
     putCutCell(clip, x, y, bitmap, value);

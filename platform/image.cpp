@@ -36,6 +36,7 @@ uint64_t eightDots(const uint8_t* row, int rowBytes, int b) {
 void putWhole(const uint8_t* data, ImageShape s, int x, int y) {
     uint8_t* out = screenState.pixels + y * screenWidth + x;
     int fullBytes = s.width / 8, tail = s.width % 8;
+    markInk(y, y + s.height - 1);
     for (int r = 0; r < s.height; ++r, data += 4 * s.rowBytes, out += screenWidth) {
         for (int b = 0; b < fullBytes; ++b) {
             uint64_t dots = eightDots(data, s.rowBytes, b);
@@ -61,6 +62,7 @@ void putClipped(const uint8_t* data, ImageShape s, long long x, long long y, con
     int firstColumn = int(std::max(0LL, clip.left - x));
     int lastColumn = int(std::min<long long>(s.width - 1, clip.right - x));
     data += size_t(firstRow) * 4 * s.rowBytes;
+    if (firstRow <= lastRow && firstColumn <= lastColumn) markInk(y + firstRow, y + lastRow);
     for (int r = firstRow; r <= lastRow; ++r, data += 4 * s.rowBytes) {
         long long at = (y + r) * screenWidth + x;
         for (int c = firstColumn; c <= lastColumn; ++c)

@@ -7,8 +7,26 @@
 
 ScreenState screenState;
 
+namespace {
+
+void clearInkedRows() {
+    ScreenState& s = screenState;
+    if (s.inkTop <= s.inkBottom)
+        std::memset(s.pixels + s.inkTop * screenWidth, 0,
+                    size_t(s.inkBottom - s.inkTop + 1) * screenWidth);
+    s.inkTop = screenHeight;
+    s.inkBottom = -1;
+}
+
+}  // namespace
+
 void resetGraphics() {
-    screenState = ScreenState{};
+    clearInkedRows();
+    // The rest as ScreenState starts; a whole fresh record would be another 300 KB to clear.
+    screenState.drawColor = WHITE;
+    screenState.bkColor = BLACK;
+    screenState.fillColor = WHITE;
+    screenState.viewport = {0, 0, screenWidth - 1, screenHeight - 1, 1};
 }
 
 const uint8_t* screenPixels() {
@@ -31,7 +49,7 @@ int getcolor() {
 
 void cleardevice() {
     if (drawingTrace) drawingTrace->clearScreen();
-    std::memset(screenState.pixels, 0, sizeof screenState.pixels);
+    clearInkedRows();
 }
 
 void clearviewport() {

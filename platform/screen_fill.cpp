@@ -72,9 +72,11 @@ void fillFrom(const ClipArea& clip, int x, int y, uint8_t border, uint8_t color)
     for (int row = 0; row < rows; ++row)
         for (int i = work.rowStart[row]; i < work.rowStart[row + 1]; ++i) {
             const Run& run = work.runs[i];
-            if (run.reached)
+            if (run.reached) {
                 std::memset(screenState.pixels + (clip.top + row) * screenWidth + run.left, color,
                             run.right - run.left + 1);
+                markInk(clip.top + row, clip.top + row);
+            }
         }
 }
 

@@ -38,6 +38,7 @@ void drawWholeCell(long long x, long long y, int c, int colour) {
     const uint64_t* masks = cellMasks.rows[c];
     const uint64_t colourBytes = eightOf(uint8_t(colour));
     uint8_t* out = screenState.pixels + y * screenWidth + x;
+    markInk(y, y + cellSide - 1);
     for (int r = 0; r < cellSide; ++r, out += screenWidth) {
         uint64_t old;
         std::memcpy(&old, out, 8);

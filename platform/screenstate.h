@@ -10,8 +10,17 @@ struct ScreenState {
     int bkColor = BLACK;                         // what colour value 0 shows as
     int fillColor = WHITE;                       // what floodfill paints
     viewporttype viewport = {0, 0, screenWidth - 1, screenHeight - 1, 1};
+    // The rows that may hold a dot other than 0 (none when inkTop > inkBottom). Clearing
+    // clears these alone: a short page no longer costs a clear of the whole screen.
+    int inkTop = screenHeight, inkBottom = -1;
 };
 extern ScreenState screenState;
+
+// Every write of a dot other than 0 marks its rows, which lie on the screen.
+inline void markInk(long long top, long long bottom) {
+    if (top < screenState.inkTop) screenState.inkTop = int(top);
+    if (bottom > screenState.inkBottom) screenState.inkBottom = int(bottom);
+}
 
 // Screen coordinates, corners included; never empty, always inside the screen.
 struct ClipArea {
@@ -31,5 +40,7 @@ inline bool insideClip(const ClipArea& clip, long long x, long long y) {
 }
 
 inline void plotDot(const ClipArea& clip, long long x, long long y, int color) {
-    if (insideClip(clip, x, y)) screenState.pixels[y * screenWidth + x] = uint8_t(color);
+    if (!insideClip(clip, x, y)) return;
+    screenState.pixels[y * screenWidth + x] = uint8_t(color);
+    markInk(y, y);
 }

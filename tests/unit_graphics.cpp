@@ -200,6 +200,49 @@ TEST_F(GraphicsClear, ClearDeviceClearsEverythingAndKeepsTheViewport) {
     expectViewport({10, 10, 20, 20, 1});
 }
 
+// Clearing clears only the rows drawn on since the last clear, so every way of drawing must
+// leave nothing behind it: whole and cut by the clip area, near the top and the bottom.
+TEST_F(GraphicsClear, ClearDeviceClearsWhatEveryDrawingCallLeft) {
+    static const uint8_t glyph[32] = {0xff, 0x81, 0x81, 0xff, 0x18, 0x18, 0x3c, 0x3c,
+                                      0x7e, 0x7e, 0xff, 0xff, 0x01, 0x80, 0xaa, 0x55};
+    const std::vector<uint8_t> image = planarImage(13, 9, [](int c, int r) { return (c + r) % 16; });
+    struct Case {
+        const char* name;
+        Viewport viewport;
+        std::function<void()> draw;
+    } cases[] = {
+        {"pixel", wholeScreen, [] { putpixel(3, 200, WHITE); }},
+        {"line", wholeScreen, [] { line(0, 470, 639, 479); }},
+        {"rectangle in a viewport", {100, 100, 200, 150, 1}, [] { rectangle(0, 0, 100, 50); }},
+        {"text", wholeScreen, [] { outtextxy(8, 300, "Ab"); }},
+        {"text cut", {0, 0, 639, 203, 1}, [] { outtextxy(20, 198, "W"); }},
+        {"image", wholeScreen, [&] { putimage(40, 466, image.data(), COPY_PUT); }},
+        {"image cut", {0, 0, 639, 471, 1}, [&] { putimage(630, 470, image.data(), COPY_PUT); }},
+        {"glyph", wholeScreen, [] { putGlyphCell(320, 0, glyph, YELLOW); }},
+        {"glyph cut", {0, 0, 639, 463, 1}, [] { putGlyphCell(630, 460, glyph, CYAN); }},
+        {"fill up to the viewport's edges", {0, 300, 639, 310, 1}, [] { floodfill(5, 5, RED); }},
+        {"top and bottom", wholeScreen,
+         [] {
+             putpixel(0, 0, BLUE);
+             putpixel(639, 479, BLUE);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetGraphics();
+        putpixel(5, 5, WHITE);  // cleared by the first clear; the second must still see the rest
+        cleardevice();
+        useViewport(c.viewport);
+        c.draw();
+        ASSERT_LT(countOf(0), screenWidth * screenHeight);
+        cleardevice();
+        EXPECT_EQ(countOf(0), screenWidth * screenHeight);
+        c.draw();
+        resetGraphics();
+        EXPECT_EQ(countOf(0), screenWidth * screenHeight);
+    }
+}
+
 TEST_F(GraphicsClear, ClearViewportClearsOnlyTheViewport) {
     for (int clip : {0, 1}) {
         resetGraphics();
