@@ -179,3 +179,4 @@ int getch() {
     }
     return key;
 }
+

@@ -32,6 +32,12 @@ void leaveOnPendingSignal();
 void beginBlockingRead();
 void endBlockingRead();
 
+// A terminal's settings for reading keys one byte at a time: no echo, no signals, no flow
+// control, so that Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys. Output processing
+// stays, for standard output's sake.
+struct termios;
+void makeRawMode(termios& mode);
+
 // The open display; before initgraph and after closegraph, the headless one (keys only).
 const DisplayOps& activeDisplay();
 

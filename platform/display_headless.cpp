@@ -43,11 +43,7 @@ void restoreTerminal() {
 void makeTerminalRaw() {
     if (!keys.terminal || keys.raw) return;
     termios raw = keys.saved;
-    raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-    raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    makeRawMode(raw);
     if (tcsetattr(keys.fd, TCSANOW, &raw) == 0) keys.raw = true;
     if (!keys.restoreAtExit) {
         keys.restoreAtExit = true;
