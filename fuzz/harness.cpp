@@ -41,7 +41,7 @@ constexpr int maxPresent = 160;
 struct Scratch {
     std::string root;    // removed at exit
     std::string folder;  // the current folder of every run
-    std::string home;    // PELM_HOME: the two fonts alone, so a banner comes from the folder or not at all
+    std::string home;    // PELM_HOME: the fonts alone; a banner comes from the folder or nowhere
     // The files the last run found, by name and a digest of their bytes; only the chooser
     // deletes, so without it they are still there as written and need not be written again.
     // Off the heap: a run that changes how many files there are must still free all it
@@ -192,8 +192,8 @@ void forgetDeletedFiles() {
     s.presentCount = kept;
 }
 
-// Makes the scratch folder hold exactly `wanted` (beside `sub`), writing
-// only what the last run did not leave in place: creating files is most of a run's cost.
+// Makes the scratch folder hold exactly `wanted` (beside `sub`), writing only what the last
+// run did not leave in place: creating files is most of a run's cost.
 void syncScratchFolder(const FolderFiles& wanted) {
     Scratch& s = scratch();
     if (wanted.size() > size_t(maxPresent)) std::abort();

@@ -205,7 +205,8 @@ TEST_F(GraphicsClear, ClearDeviceClearsEverythingAndKeepsTheViewport) {
 TEST_F(GraphicsClear, ClearDeviceClearsWhatEveryDrawingCallLeft) {
     static const uint8_t glyph[32] = {0xff, 0x81, 0x81, 0xff, 0x18, 0x18, 0x3c, 0x3c,
                                       0x7e, 0x7e, 0xff, 0xff, 0x01, 0x80, 0xaa, 0x55};
-    const std::vector<uint8_t> image = planarImage(13, 9, [](int c, int r) { return (c + r) % 16; });
+    const std::vector<uint8_t> image =
+        planarImage(13, 9, [](int c, int r) { return (c + r) % 16; });
     struct Case {
         const char* name;
         Viewport viewport;
