@@ -231,7 +231,7 @@ TEST_F(GraphicsClear, ClearDeviceClearsWhatEveryDrawingCallLeft) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetGraphics();
-        putpixel(5, 5, WHITE);  // cleared by the first clear; the second must still see the rest
+        putpixel(5, 5, WHITE);  // the clear forgets this row: what follows must mark its own
         cleardevice();
         useViewport(c.viewport);
         c.draw();
