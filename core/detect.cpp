@@ -115,8 +115,8 @@ inline bool sixteenGood(const uint8_t* p, const uint8_t* end) {
     if constexpr (encoding == TextEncoding::big5) {
         if (!eightBig5Pairs(v)) return false;
         bool characters = true;
-        for (int i = 0; i < 16; i += 2)
-            characters &= charMaps.big5Pair[(v[i] - 0x81) * pairTrails + v[i + 1] - 0x40] != 0;
+        for (int i = 0; i < 16; i += 2)  // from memory, not from the vector (see convert.cpp)
+            characters &= charMaps.big5Pair[(p[i] - 0x81) * pairTrails + p[i + 1] - 0x40] != 0;
         return characters;
     }
     return false;
@@ -243,10 +243,13 @@ bool looksLikeBig5(const uint8_t* p, int64_t size) {
 
 // Big5 bytes are nearly always well-formed GBK as well. Asked before GB18030 is checked,
 // which then need not be: well-formed Big5 that is not well-formed GB18030 would read best
-// as Big5 anyway.
+// as Big5 anyway. A start that is no Big5 (most GBK text) says so before the detector is
+// asked; a pair cut at the start's end may be its one bad sequence.
 bool readsAsBig5(const uint8_t* p, int64_t size) {
-    return looksLikeBig5(p, size) && prepareBig5Map() &&
-           countBad<TextEncoding::big5>(p, p + size, 0) == 0;
+    const uint8_t* sampleEnd = p + std::min(size, detectorSample);
+    int64_t cut = sampleEnd < p + size ? 1 : 0;
+    return prepareBig5Map() && countBad<TextEncoding::big5>(p, sampleEnd, cut) <= cut &&
+           looksLikeBig5(p, size) && countBad<TextEncoding::big5>(p, p + size, 0) == 0;
 }
 
 // UTF-8 wins a tie, so ASCII with a stray byte stays ASCII and UTF-8.
