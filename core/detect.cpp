@@ -30,19 +30,9 @@ inline bool allInFullGb2312Rows(Bytes16 v) {
     return allLanes((trail >= 0xA1) & (trail <= 0xFE) & ((lead == 0xA1) | (lead == 0xA3) | hanzi));
 }
 
-// Which of sixteen bytes are 0x80 or above, one bit each, first byte lowest.
-inline unsigned highBytes(const uint8_t* p) {
-    uint64_t half[2];
-    std::memcpy(half, p, 16);
-    auto gather = [](uint64_t x) {
-        return unsigned(((x & 0x8080808080808080ull) >> 7) * 0x0102040810204080ull >> 56);
-    };
-    return gather(half[0]) | gather(half[1]) << 8;
-}
-
-// The leads among them, when the first byte starts a character: in each run of high bytes
-// every other one, from the run's start. Adding a run's start bit clears the run, which
-// picks out the runs that start at even places.
+// The leads among sixteen bytes whose high ones are `high`, when the first byte starts a
+// character: in each run of high bytes every other one, from the run's start. Adding a
+// run's start bit clears the run, which picks out the runs that start at even places.
 inline unsigned leadBytes(unsigned high) {
     unsigned starts = high & ~(high << 1);
     unsigned evenRuns = high & ~(high + (starts & 0x5555));
@@ -54,7 +44,7 @@ inline unsigned leadBytes(unsigned high) {
 // byte-by-byte walk waits on each load to know where the next character starts. The bytes
 // after the sixteen must be readable, for a pair that starts at the last of them.
 inline bool mixedGb2312(const uint8_t*& p) {
-    unsigned leads = leadBytes(highBytes(p));
+    unsigned leads = leadBytes(topBits(*reinterpret_cast<const Unaligned16*>(p)));
     unsigned trails = leads << 1 & 0xFFFF;  // a trail past the sixteen is looked up below
     // Pairs in the rows GB2312 fills throughout are told by their bytes, each trail beside
     // the lead before it; only pairs of other rows need a lookup each.
@@ -65,9 +55,8 @@ inline bool mixedGb2312(const uint8_t*& p) {
                                      29, 30);
     Mask16 fullRow = (v == 0xA1) | (v == 0xA3) | ((v >= 0xB0) & (v <= 0xF7));
     Mask16 trail = (v >= 0xA1) & (v <= 0xFE) & ~((before == 0xD7) & (v >= 0xFA));
-    Bytes16 leadLanes = Bytes16(fullRow), trailLanes = Bytes16(trail);
-    unsigned leadsShown = highBytes(reinterpret_cast<const uint8_t*>(&leadLanes));
-    unsigned trailsShown = highBytes(reinterpret_cast<const uint8_t*>(&trailLanes));
+    unsigned leadsShown = topBits(Bytes16(fullRow));
+    unsigned trailsShown = topBits(Bytes16(trail));
     if (!(leads & ~leadsShown) && !(trails & ~trailsShown) && !(leads >> 15)) {
         p += 16;
         return true;

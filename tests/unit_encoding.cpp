@@ -212,6 +212,20 @@ TEST_F(Encoding, MixedTextIsGb2312OnlyWhereEveryPairIs) {
     }
 }
 
+// A long text's start is checked as Big5 before the detector is asked: the pair that the
+// start's end cuts in two is no bad byte, whichever byte it falls on.
+TEST_F(Encoding, LongBig5WithAPairAcrossTheStartsEnd) {
+    std::string text;
+    while (text.size() < 110000) text += traditional;  // over 64 KB in Big5
+    for (size_t shift = 0; shift < 4; shift++) {
+        SCOPED_TRACE(shift);
+        std::string lead(shift, 'a');
+        Decoded d = decode(lead + big5(text), nullptr);
+        EXPECT_EQ(d.name, "Big5");
+        EXPECT_TRUE(d.text == lead + gb(text));
+    }
+}
+
 // Bytes that are no character: one box each, as each encoding's own rule cuts them.
 TEST_F(Encoding, BadSequencesBecomeOneBoxEach) {
     struct Case {
