@@ -28,11 +28,12 @@ test: build
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j$(JOBS)
 
-# Each fuzz target for FUZZ_SECONDS with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Each fuzz target for FUZZ_SECONDS with AddressSanitizer and UndefinedBehaviorSanitizer,
+# JOBS workers at a time.
 fuzz: deps
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
-	fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	JOBS=$(JOBS) fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Every benchmark in a Release build, each figure a ratio to its bound or peer.
 bench: deps

@@ -116,6 +116,20 @@ void drawWindow() {
         drawName(i, i == files.selIndex ? highlightColor : nameColor);
 }
 
+// The name the 8x8 cells cannot show (Chinese, or cut at 18 bytes) in full in the title;
+// a deleted name with its "*" before it, the name itself kept.
+void showHighlightInTitle(const ChooserWindow& window) {
+    int index = window.highlight;
+    if (index < 0 || index >= files.fileCount) {
+        showChooserStatus(nullptr, 0, files.fileCount);
+        return;
+    }
+    std::string name = files.fileList[index];
+    if (index < maxShownFiles && window.firstByte[index])
+        name = "*" + std::string(1, window.firstByte[index]) + name.substr(1);
+    showChooserStatus(name.c_str(), index + 1, files.fileCount);
+}
+
 int readKey() {
     int key = getch();
     return key == 0 ? getch() : key;
@@ -190,6 +204,7 @@ int chooseFile() {
     findCurrentFile();
     drawWindow();
     window.highlight = files.selIndex < files.fileCount ? files.selIndex : files.fileCount - 1;
+    showHighlightInTitle(window);
 
     int key = readKey();
     while (key != keyEnter && key != keyEsc) {
@@ -199,6 +214,7 @@ int chooseFile() {
         if (window.highlight >= files.fileCount) window.highlight = files.fileCount - 1;
         drawName(previous, nameColor);
         drawName(window.highlight, highlightColor);
+        showHighlightInTitle(window);
         key = readKey();
     }
     if (key == keyEnter && window.highlight >= 0) return closeChosen(window);

@@ -19,7 +19,9 @@ static const char licenceText[] =
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
 static const char helpText[] =
-    "Usage: pelm [--help | --version] filename [config]\n"
+    "Usage: pelm filename [config]\n"
+    "       pelm --help\n"
+    "       pelm --version\n"
     "Shows a Chinese text file page by page on a 640x480 screen, in 16x16 glyphs.\n"
     "GB2312 is shown as it is; UTF-8, GBK, GB18030, Big5 and UTF-16 are converted.\n"
     "config names the settings file; without it pelm reads ./config.\n"
@@ -35,8 +37,10 @@ static const char helpText[] =
     "  r, cntr-r   enlarge, shrink right margin\n"
     "  h, cntr-h   enlarge, shrink line distance\n"
     "  z, cntr-z   enlarge, shrink character distance\n"
-    "  v           choose another file of this folder: arrows or H P M K move,\n"
-    "              d deletes the highlighted file, RET opens it, ESC goes back\n"
+    "  v           choose another file of the current folder (not the document's\n"
+    "              folder): arrows or H P M K move, RET opens the highlighted file,\n"
+    "              ESC goes back; d deletes the highlighted file at once, without\n"
+    "              asking\n"
     "  ?           help window\n"
     "  ESC         quit\n"
     "\n"

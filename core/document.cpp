@@ -13,16 +13,24 @@ DocumentBuffer doc;
 // DOS read 4 KB at a time; here that is 65,536 system calls for a 256 MB file, a third more
 // than the file's one read. A large chunk keeps the rule (a short read leaves its chunk's
 // rest zero) at the cost of a few calls.
-constexpr int32_t loadChunk = 1 << 20;
+constexpr int64_t loadChunk = 1 << 20;
+
+// maxTextSize, unless a test lowered it to spare the memory.
+static int64_t textSizeLimit = maxTextSize;
+
+void limitTextSize(int64_t bytes) {
+    textSizeLimit = bytes > 0 && bytes < maxTextSize ? bytes : maxTextSize;
+}
 
 uint8_t* loadText(int handle) {
     long long length = fileLength(handle);
     if (length < 0) length = 0;
-    if (length > maxTextSize) {
+    if (length > textSizeLimit) {
         closeHandle(handle);
         return nullptr;
     }
-    int32_t size = int32_t(length);
+    // 64 bits throughout: near the limit, a position plus a chunk passes 2^31.
+    int64_t size = length;
     auto* block = static_cast<uint8_t*>(std::malloc(size_t(size) + 1));
     if (!block) {
         closeHandle(handle);
@@ -30,14 +38,14 @@ uint8_t* loadText(int handle) {
     }
     // What a chunk's read does not fill is zeroed, so a short read leaves NUL bytes, never
     // garbage, as when every chunk was zeroed before its read.
-    for (int32_t at = 0; at < size; at += loadChunk) {
-        int32_t count = size - at < loadChunk ? size - at : loadChunk;
+    for (int64_t at = 0; at < size; at += loadChunk) {
+        int64_t count = size - at < loadChunk ? size - at : loadChunk;
         long long got = readHandle(handle, block + at, size_t(count));
         if (got < 0) got = 0;
         if (got < count) std::memset(block + at + got, 0, size_t(count - got));
     }
     block[size] = endByte;
-    doc.textSize = size;
+    doc.textSize = int32_t(size);
     closeHandle(handle);
     return block;
 }
@@ -54,6 +62,7 @@ void resetDocument() {
     doc.fileName.clear();
     doc.encodingName = "GB2312";
     doc.converted = false;
+    limitTextSize(0);
 }
 
 // At the end byte the position stays, and the end is handled as after a glyph: a beep here,

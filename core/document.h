@@ -24,6 +24,8 @@ constexpr int endOfText = -1;                      // what nextByte gives at the
 // block (malloc'd, freed by freeText), or nullptr when the file is too large to hold (the
 // handle is closed all the same).
 uint8_t* loadText(int handle);
+// For tests: loadText refuses files over `bytes` (at most maxTextSize); 0 puts the limit back.
+void limitTextSize(int64_t bytes);
 void freeText();
 // Frees the text and puts the record back as at start.
 void resetDocument();

@@ -50,11 +50,11 @@ static void openAsDocument(int handle, const char* fileName) {
     doc.fileName = fileName;
 }
 
-// Read and update, so a read-only file counts as absent, as it did under DOS. Text mode is
-// readConfig's own affair.
+// Read only: nothing is ever written to it, so a file the user may only read still gives its
+// settings. Text mode is readConfig's own affair.
 static FILE* openConfig(int argc, char** argv) {
-    FILE* fpConfig = argc > 2 ? std::fopen(argv[2], "r+") : nullptr;
-    if (!fpConfig) fpConfig = std::fopen("config", "r+");
+    FILE* fpConfig = argc > 2 ? openReadStream(argv[2], "r") : nullptr;
+    if (!fpConfig) fpConfig = openReadStream("config", "r");
     return fpConfig;
 }
 
@@ -69,7 +69,7 @@ static void startGraphics() {
 }
 
 static void drawBanner(FILE* fpDef) {
-    while (!std::feof(fpDef)) {
+    while (!bannerEnded(fpDef)) {
         int32_t offset = streamNextChar(fpDef);
         drawGlyph(bannerGlyph(offset), bannerColor);
         streamAdvanceGlyph(fpDef);

@@ -2,15 +2,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "core/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetSettings();
-    // fmemopen refuses an empty buffer; /dev/null is the same empty file.
-    std::vector<uint8_t> bytes(data, data + size);
-    FILE* fpConfig = size ? fmemopen(bytes.data(), size, "r") : std::fopen("/dev/null", "r");
+    // Read-only, so fmemopen never writes to libFuzzer's bytes. It refuses an empty buffer;
+    // /dev/null is the same empty file.
+    FILE* fpConfig =
+        size ? fmemopen(const_cast<uint8_t*>(data), size, "r") : std::fopen("/dev/null", "r");
     if (!fpConfig) return 0;
     readConfig(fpConfig);
     std::fclose(fpConfig);

@@ -1,15 +1,18 @@
-// The fuzz targets' common ground: one scratch folder for the whole process, rebuilt before
-// every run, and pelm's end turned into a return by an exit handler that throws.
+// The fuzz targets' common ground: one scratch folder for the whole process, brought up to
+// date before every run, and pelm's end turned into a return by an exit handler that throws.
 #include "harness.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,10 +30,24 @@ void endByThrow(int status) {
     throw ProgramEnd{status};
 }
 
+struct PresentFile {
+    char name[64];
+    uint64_t nameDigest;  // compared first: with many files a run compares thousands of names
+    uint64_t digest;
+};
+constexpr int maxPresent = 160;
+
 struct Scratch {
     std::string root;    // removed at exit
     std::string folder;  // the current folder of every run
     std::string home;    // PELM_HOME: empty, so package files come from the folder or not at all
+    // The files the last run found, by name and a digest of their bytes; only the chooser
+    // deletes, so without it they are still there as written and need not be written again.
+    // Off the heap: a run that changes how many files there are must still free all it
+    // allocates, or libFuzzer takes it for a leak and runs it once more to check.
+    PresentFile present[maxPresent];
+    int presentCount = 0;
+    bool chooserMayHaveRun = true;  // files may have gone since `present` was written
 };
 
 void removeTree(const std::string& path) {
@@ -52,11 +69,33 @@ void removeTree(const std::string& path) {
     }
 }
 
+// libFuzzer ends with _exit, so no exit handler removes a run's folder; the next run removes
+// those whose process is gone.
+void removeAbandonedScratch(const std::string& base) {
+    DIR* dir = opendir(base.c_str());
+    if (!dir) return;
+    std::vector<std::string> gone;
+    while (dirent* entry = readdir(dir)) {
+        int pid = 0;
+        if (std::sscanf(entry->d_name, "pelm-fuzz-%d-", &pid) == 1 && pid > 0 &&
+            kill(pid, 0) != 0 && errno == ESRCH)
+            gone.push_back(base + "/" + entry->d_name);
+    }
+    closedir(dir);
+    for (const std::string& path : gone) removeTree(path);
+}
+
 Scratch& scratch() {
     static Scratch made = [] {
         Scratch s;
+        // Memory rather than disk where there is a choice: every run writes and lists files.
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pelm-fuzz-XXXXXX";
+        struct stat shm;
+        bool useShm = !(tmp && *tmp) && stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) &&
+                      access("/dev/shm", W_OK) == 0;
+        std::string base = tmp && *tmp ? tmp : useShm ? "/dev/shm" : "/tmp";
+        removeAbandonedScratch(base);
+        std::string pattern = base + "/pelm-fuzz-" + std::to_string(getpid()) + "-XXXXXX";
         if (!mkdtemp(pattern.data())) {
             std::perror("pelm fuzz: mkdtemp");
             std::abort();
@@ -67,6 +106,7 @@ Scratch& scratch() {
         mkdir(s.folder.c_str(), 0700);
         mkdir(s.home.c_str(), 0700);
         mkdir((s.folder + "/sub").c_str(), 0700);
+        symlink(PELM_FUZZ_ZIKU_GB18030, (s.folder + "/ziku-gb18030").c_str());
         setenv("PELM_HOME", s.home.c_str(), 1);
         unsetenv("PELM_KEYS");
         unsetenv("PELM_FRAMES");
@@ -91,22 +131,93 @@ std::string caseTwinOf(const std::string& name) {
     return twin == name ? "X" + name : twin;
 }
 
+using FolderFiles = std::map<std::string, std::string>;
+
 // Names for the chooser to list, choose and delete: short and long, empty, an 0xFF stop,
-// a folder and a dot-name it must skip.
-void writeNeighbours(const ViewerInput& input, const std::string& documentName) {
-    writeFile("a.txt", "\xb0\xa1\xb0\xa2 abc\r\n\xd6\xd0\xce\xc4\n\t\xf7\xfe");
-    writeFile("B.TXT", "B");
-    writeFile("empty", "");
-    writeFile("stop", "\xff\xb0\xa1");
-    writeFile("name-longer-than-eighteen-bytes.txt", "\xb0\xa1");
-    writeFile(".hidden", "hidden");
-    if (input.flags & caseTwin) writeFile(caseTwinOf(documentName), "twin");
+// Chinese names in UTF-8 and in GB18030 and one in neither (for the title), a folder and a
+// dot-name it must skip.
+void addNeighbours(FolderFiles& wanted, const ViewerInput& input, const std::string& documentName) {
+    wanted["a.txt"] = "\xb0\xa1\xb0\xa2 abc\r\n\xd6\xd0\xce\xc4\n\t\xf7\xfe";
+    wanted["B.TXT"] = "B";
+    wanted["empty"] = "";
+    wanted["stop"] = "\xff\xb0\xa1";
+    wanted["name-longer-than-eighteen-bytes.txt"] = "\xb0\xa1";
+    wanted[".hidden"] = "hidden";
+    wanted["\xe4\xb8\x89\xe4\xbd\x93.txt"] = "utf-8 name";
+    wanted["\xc8\xfd\xcc\xe5.txt"] = "gb18030 name";
+    wanted["\xff\x80.txt"] = "undecodable name";
+    if (input.flags & caseTwin) wanted.emplace(caseTwinOf(documentName), "twin");
     if (input.flags & manyFiles)
         for (int i = 0; i < 105; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "f%03d", i);
-            writeFile(name, std::string_view(name, 4));
+            wanted.emplace(name, std::string(name, 4));
         }
+}
+
+// FNV-1a with the length: two different contents that meet are rare enough to ignore here.
+uint64_t digestOf(std::string_view bytes) {
+    uint64_t digest = 14695981039346656037ull ^ bytes.size();
+    for (unsigned char c : bytes) digest = (digest ^ c) * 1099511628211ull;
+    return digest;
+}
+
+int findPresent(std::string_view name) {
+    const Scratch& s = scratch();
+    uint64_t nameDigest = digestOf(name);
+    for (int i = 0; i < s.presentCount; ++i)
+        if (s.present[i].nameDigest == nameDigest && name == s.present[i].name) return i;
+    return -1;
+}
+
+// What the chooser may have deleted is written again; the font links too.
+void forgetDeletedFiles() {
+    Scratch& s = scratch();
+    bool still[maxPresent] = {};
+    bool linkThere = false, gbLinkThere = false;
+    if (DIR* dir = opendir(s.folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            int was = findPresent(entry->d_name);
+            if (was >= 0) still[was] = true;
+            if (std::strcmp(entry->d_name, "ziku") == 0) linkThere = true;
+            if (std::strcmp(entry->d_name, "ziku-gb18030") == 0) gbLinkThere = true;
+        }
+        closedir(dir);
+    }
+    int kept = 0;
+    for (int i = 0; i < s.presentCount; ++i)
+        if (still[i]) s.present[kept++] = s.present[i];
+    s.presentCount = kept;
+    if (!linkThere && findPresent("ziku") < 0) symlink(PELM_FUZZ_ZIKU, (s.folder + "/ziku").c_str());
+    if (!gbLinkThere) symlink(PELM_FUZZ_ZIKU_GB18030, (s.folder + "/ziku-gb18030").c_str());
+}
+
+// Makes the scratch folder hold exactly `wanted` (beside `sub` and the `ziku` link), writing
+// only what the last run did not leave in place: creating files is most of a run's cost.
+void syncScratchFolder(const FolderFiles& wanted, bool replacesFont) {
+    Scratch& s = scratch();
+    if (wanted.size() > size_t(maxPresent)) std::abort();
+    if (s.chooserMayHaveRun) forgetDeletedFiles();
+    if (replacesFont != (findPresent("ziku") >= 0)) {
+        unlink((s.folder + "/ziku").c_str());
+        if (!replacesFont) symlink(PELM_FUZZ_ZIKU, (s.folder + "/ziku").c_str());
+        if (int was = findPresent("ziku"); was >= 0) s.present[was] = s.present[--s.presentCount];
+    }
+    for (int i = 0; i < s.presentCount; ++i)
+        if (!wanted.count(s.present[i].name)) unlink((s.folder + "/" + s.present[i].name).c_str());
+    int count = 0;
+    PresentFile now[maxPresent];
+    for (const auto& [name, bytes] : wanted) {
+        if (name.size() >= sizeof now[0].name) std::abort();
+        uint64_t digest = digestOf(bytes);
+        int was = findPresent(name);
+        if (was < 0 || s.present[was].digest != digest) writeFile(name, bytes);
+        std::memcpy(now[count].name, name.c_str(), name.size() + 1);
+        now[count].nameDigest = digestOf(name);
+        now[count++].digest = digest;
+    }
+    std::copy(now, now + count, s.present);
+    s.presentCount = count;
 }
 
 void runMain(void* context) {
@@ -140,20 +251,6 @@ void writeFile(const std::string& name, std::string_view bytes) {
     close(fd);
 }
 
-void clearScratchFolder() {
-    const std::string& folder = scratch().folder;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) names.push_back(entry->d_name);
-    closedir(dir);
-    for (const std::string& name : names)
-        if (name != "." && name != ".." && name != "sub") removeTree(folder + "/" + name);
-    mkdir((folder + "/sub").c_str(), 0700);
-    symlink(PELM_FUZZ_ZIKU, (folder + "/ziku").c_str());
-    symlink(PELM_FUZZ_ZIKU_GB18030, (folder + "/ziku-gb18030").c_str());
-}
-
 std::vector<std::string_view> splitParts(std::string_view input, size_t maxParts) {
     std::vector<std::string_view> parts;
     while (parts.size() + 1 < maxParts) {
@@ -182,13 +279,34 @@ ViewerInput splitViewerInput(const uint8_t* data, size_t size, bool withFont) {
     input.document = parts[0];
     input.banner = parts[1];
     input.config = parts[2];
-    // Every key may redraw a page; a few hundred reach every command and keep runs short.
-    input.keys = parts[3].substr(0, 400);
+    // Every key may redraw a page, so keys are what a run costs. 64 reach the chooser, a
+    // deletion and a reload, or a long paging run; many short runs find more than few long ones.
+    input.keys = parts[3].substr(0, 32);
     if (withFont) {
         input.font = parts[4];
         input.hasFont = true;
     }
     return input;
+}
+
+int runInProcess(void (*body)(void*), void* context, void (*detach)()) {
+    scratch();
+    int status = -1;
+    // Every run ends with a reset, so only the first needs one first: each clears 450 KB.
+    static bool stateIsReset = false;
+    if (!stateIsReset) resetViewerState();
+    stateIsReset = false;
+    forceHeadless(true);
+    try {
+        body(context);
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    if (detach) detach();
+    // Everything a run leaves open is closed here, so whatever still lingers is a leak.
+    resetViewerState();
+    stateIsReset = true;
+    return status;
 }
 
 int runInFolder(void (*body)(void*), void* context) {
@@ -197,16 +315,7 @@ int runInFolder(void (*body)(void*), void* context) {
         std::perror("pelm fuzz: chdir");
         std::abort();
     }
-    int status = -1;
-    resetViewerState();
-    forceHeadless(true);
-    try {
-        body(context);
-    } catch (const ProgramEnd& end) {
-        status = end.status;
-    }
-    // Everything a run leaves open is closed here, so whatever still lingers is a leak.
-    resetViewerState();
+    int status = runInProcess(body, context, nullptr);
     if (back >= 0) {
         if (fchdir(back) != 0) std::perror("pelm fuzz: fchdir");
         close(back);
@@ -216,20 +325,16 @@ int runInFolder(void (*body)(void*), void* context) {
 
 int runViewerInput(const ViewerInput& input) {
     scratch();
-    clearScratchFolder();
     std::string documentName = documentNames[(input.choices >> 3) & 3];
-    if (input.flags & missingDocument)
-        unlink((scratch().folder + "/" + documentName).c_str());
-    else
-        writeFile(documentName, input.document);
-    if (!(input.flags & withoutBanner)) writeFile("pelm.def", input.banner);
+    FolderFiles wanted;
+    if (!(input.flags & missingDocument)) wanted[documentName] = input.document;
+    if (!(input.flags & withoutBanner)) wanted["pelm.def"] = input.banner;
     if (input.flags & withConfig)
-        writeFile(input.flags & configArgument ? "my.cfg" : "config", input.config);
-    if (input.hasFont) {
-        unlink((scratch().folder + "/ziku").c_str());
-        writeFile("ziku", input.font);
-    }
-    writeNeighbours(input, documentName);
+        wanted[input.flags & configArgument ? "my.cfg" : "config"] = input.config;
+    if (input.hasFont) wanted["ziku"] = input.font;
+    addNeighbours(wanted, input, documentName);
+    syncScratchFolder(wanted, input.hasFont);
+    scratch().chooserMayHaveRun = input.keys.find_first_of("vV") != std::string_view::npos;
 
     if (const char* encoding = encodings[input.choices & 7])
         setenv("PELM_ENCODING", encoding, 1);

@@ -37,16 +37,17 @@ ViewerInput splitViewerInput(const uint8_t* data, size_t size, bool withFont);
 // Builds the scratch folder for `input` afresh and runs pelm in it; the exit status.
 int runViewerInput(const ViewerInput& input);
 
-// Runs `body` with the scratch folder as the current folder; the exit status it ended with
-// (or -1 when it returned).
+// Runs `body` from a clean state; the exit status it ended with (or -1 when it returned).
+// `detach`, when given, runs before the state is reset, to take back what the run borrowed.
+int runInProcess(void (*body)(void*), void* context, void (*detach)());
+// The same with the scratch folder as the current folder.
 int runInFolder(void (*body)(void*), void* context);
 
 // The scratch folder's path and the bundled font's.
 const std::string& scratchFolder();
 const char* bundledFont();
 
+// Writes `bytes` as the scratch folder's file `name`.
 void writeFile(const std::string& name, std::string_view bytes);
-// Leaves the scratch folder empty but for the `sub` folder and the `ziku` link.
-void clearScratchFolder();
 
 std::vector<std::string_view> splitParts(std::string_view input, size_t maxParts);

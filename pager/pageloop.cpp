@@ -53,8 +53,10 @@ int percentRead() {
     return int(int64_t(doc.textPos) * 100 / doc.textSize);
 }
 
+// Backward past the first page leaves curPage at 0 (or the banner has not set it yet), but
+// the screen shows page 1.
 Command readCommand() {
-    showPageStatus(doc.fileName.c_str(), pages.curPage, percentRead());
+    showPageStatus(doc.fileName.c_str(), pages.curPage < 1 ? 1 : pages.curPage, percentRead());
     return keyToCommand(getch());
 }
 

@@ -130,6 +130,13 @@ void showPageStatus(const char* file, long page, int percent) {
              std::to_string(percent) + "%");
 }
 
+void showChooserStatus(const char* name, int position, int count) {
+    std::string place =
+        "(" + std::to_string(name ? position : 0) + " of " + std::to_string(count) + ")";
+    setTitle(name ? "pelm - choose: " + nameForTitle(name) + " " + place
+                  : "pelm - choose " + place);
+}
+
 void nameEncoding(const char* encoding) {
     display.encoding = encoding ? encoding : "";
 }
@@ -172,3 +179,4 @@ int getch() {
     }
     return key;
 }
+

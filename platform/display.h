@@ -32,9 +32,19 @@ void leaveOnPendingSignal();
 void beginBlockingRead();
 void endBlockingRead();
 
+// A terminal's settings for reading keys one byte at a time: no echo, no signals, no flow
+// control, so that Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as keys. Output processing
+// stays, for standard output's sake.
+struct termios;
+void makeRawMode(termios& mode);
+
 // The open display; before initgraph and after closegraph, the headless one (keys only).
 const DisplayOps& activeDisplay();
 
 // The screen's look at this moment as 0xRRGGBB: the default palette, entry 0 replaced by
 // the background colour.
 void shownPalette(uint32_t palette[16]);
+
+// A file name as UTF-8 for the title: as it is when it is UTF-8, else read as GB18030, each
+// byte that cannot be read shown as "?".
+std::string nameForTitle(const std::string& name);

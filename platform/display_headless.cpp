@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,11 +43,7 @@ void restoreTerminal() {
 void makeTerminalRaw() {
     if (!keys.terminal || keys.raw) return;
     termios raw = keys.saved;
-    raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-    raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    makeRawMode(raw);
     if (tcsetattr(keys.fd, TCSANOW, &raw) == 0) keys.raw = true;
     if (!keys.restoreAtExit) {
         keys.restoreAtExit = true;
@@ -61,6 +58,14 @@ void openKeySource() {
     const char* path = std::getenv("PELM_KEYS");
     if (path && *path) {
         keys.fd = open(path, O_RDONLY | O_CLOEXEC);
+        // A folder opens but cannot be read: as plain an error as a missing file, not keys
+        // that ran out. A FIFO is fine: keys may come from a pipe.
+        struct stat info;
+        if (keys.fd >= 0 && fstat(keys.fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            close(keys.fd);
+            keys.fd = -1;
+            errno = EISDIR;
+        }
         if (keys.fd < 0) {
             std::fprintf(stderr, "pelm: cannot read keys from %s: %s\n", path,
                          std::strerror(errno));

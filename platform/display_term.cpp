@@ -112,12 +112,7 @@ void wake(int signalNumber) {
 
 bool makeRaw() {
     termios raw = term.saved;
-    // Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q are keys; output processing stays, for stdout's sake.
-    raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
-    raw.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    makeRawMode(raw);
     return tcsetattr(term.fd, TCSANOW, &raw) == 0;
 }
 

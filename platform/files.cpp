@@ -1,4 +1,4 @@
-// Package files and read-only handles: the files pelm reads at start.
+// Package files and read-only handles: the files pelm reads, regular files only.
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -48,20 +48,40 @@ std::string packageFilePath(const char* name) {
     return dir.empty() ? std::string(name) : dir + "/" + name;
 }
 
+// The current folder's file is tried first and checked as it is opened, so one that is not a
+// regular file after all still falls back to the package data.
 FILE* openPackageFile(const char* name, const char* mode) {
-    return std::fopen(packageFilePath(name).c_str(), mode);
+    if (FILE* here = openReadStream(name, mode)) return here;
+    std::string dir = packageDataDir();
+    return dir.empty() ? nullptr : openReadStream((dir + "/" + name).c_str(), mode);
 }
 
-// A folder opens on Linux but holds no text; it fails here as it did under DOS.
+// Only regular files are read: a folder holds no text, and a FIFO or a device may block at the
+// open, never end, or both. Non-blocking for the open and the check only.
 int openReadOnly(const char* path) {
-    int handle = open(path, O_RDONLY | O_CLOEXEC);
-    struct stat info;
-    if (handle >= 0 && fstat(handle, &info) == 0 && S_ISDIR(info.st_mode)) {
+    int handle = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) return -1;
+    struct stat info = {};
+    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int why = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         close(handle);
-        errno = EISDIR;
+        errno = why;
+        return -1;
+    }
+    int flags = fcntl(handle, F_GETFL);
+    if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(handle);
         return -1;
     }
     return handle;
+}
+
+FILE* openReadStream(const char* path, const char* mode) {
+    int handle = openReadOnly(path);
+    if (handle < 0) return nullptr;
+    FILE* stream = fdopen(handle, mode);
+    if (!stream) close(handle);
+    return stream;
 }
 
 long long fileLength(int handle) {

@@ -8,13 +8,17 @@
 // Where a package file (banner, default fonts) is read from: the current folder when it has
 // the file, else the package data folder.
 std::string packageFilePath(const char* name);
-// The package file opened from there; nullptr when neither place has it.
+// The package file opened from there (a read mode); nullptr when neither place has it as a
+// regular file.
 FILE* openPackageFile(const char* name, const char* mode);
 // PELM_HOME, else ../share/pelm beside the binary, else share/pelm beside it (build tree).
 std::string packageDataDir();
 
-// Read-only binary handles; -1 when the file cannot be opened.
+// Read-only binary handles; -1 when the file cannot be opened or is not a regular file
+// (a folder, a FIFO, a device), without waiting for a FIFO's writer.
 int openReadOnly(const char* path);
+// The same as a stream, for a read `mode` ("rb", "r"); nullptr on failure.
+FILE* openReadStream(const char* path, const char* mode);
 long long fileLength(int handle);
 long long readHandle(int handle, void* buffer, size_t count);
 void closeHandle(int handle);

@@ -137,6 +137,24 @@ void stopFrames() {
     frames.dir.clear();
 }
 
+// A new file of its own, then renamed over the frame's name: whatever already stands there,
+// a link too, is replaced and never written through. The mode is what fopen would give.
+static std::string writeFrameFile(const std::string& path) {
+    std::string temporary = frames.dir + "/.pelm-frame-XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    FILE* file = fdopen(fd, "wb");
+    std::string problem = file ? writeScreenTo(file) : std::strerror(errno);
+    if (!file) close(fd);
+    if (problem.empty() && rename(temporary.c_str(), path.c_str()) != 0)
+        problem = std::strerror(errno);
+    if (!problem.empty()) unlink(temporary.c_str());
+    return problem;
+}
+
 void resetFrameCount() {
     frames.count = 0;
 }
@@ -146,8 +164,7 @@ void writeFrame() {
     char name[32];
     std::snprintf(name, sizeof name, "/%06ld.png", ++frames.count);
     std::string path = frames.dir + name;
-    FILE* file = std::fopen(path.c_str(), "wbe");
-    std::string problem = file ? writeScreenTo(file) : std::strerror(errno);
+    std::string problem = writeFrameFile(path);
     if (!problem.empty()) {
         std::fprintf(stderr, "pelm: cannot write frame %s: %s\n", path.c_str(), problem.c_str());
         stopFrames();

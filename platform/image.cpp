@@ -92,13 +92,16 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
     out[2] = uint8_t(height - 1), out[3] = uint8_t((height - 1) >> 8);
     uint8_t* row = out + 4;
     std::memset(row, 0, size_t(height) * 4 * rowBytes);
+    // The columns on the screen, found once for every row.
+    int firstColumn = int(std::clamp<long long>(-x0, 0, width));
+    int endColumn = int(std::clamp<long long>(screenWidth - x0, firstColumn, width));
     for (int r = 0; r < height; ++r, row += 4 * rowBytes) {
         long long sy = y0 + r;
         if (sy < 0 || sy >= screenHeight) continue;
-        for (int c = 0; c < width; ++c) {
-            long long sx = x0 + c;
-            if (sx < 0 || sx >= screenWidth) continue;
-            int dot = screenState.pixels[sy * screenWidth + sx], mask = 0x80 >> (c % 8);
+        const uint8_t* line = screenState.pixels + sy * screenWidth;
+        for (int c = firstColumn; c < endColumn; ++c) {
+            int dot = line[x0 + c], mask = 0x80 >> (c % 8);
+            if (dot == 0) continue;
             for (int plane = 0; plane < 4; ++plane)
                 if (dot & (8 >> plane)) row[plane * rowBytes + c / 8] |= uint8_t(mask);
         }

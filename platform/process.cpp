@@ -69,7 +69,13 @@ void atLeave(void (*hook)()) {
     if (process.leaveHookCount < maxLeaveHooks) process.leaveHooks[process.leaveHookCount++] = hook;
     if (process.signalsCaught) return;
     process.signalsCaught = true;
-    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) std::signal(signalNumber, leaveOnSignal);
+    // A signal ignored from the start (a shell's background job ignores SIGINT and SIGQUIT)
+    // stays ignored: it was never meant to end pelm.
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        struct sigaction was;
+        if (sigaction(signalNumber, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        std::signal(signalNumber, leaveOnSignal);
+    }
 }
 
 void leaveOnPendingSignal() {

@@ -1,4 +1,5 @@
 // Flood fill: the 4-connected area around a seed, up to a border colour, in the fill colour.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -7,44 +8,74 @@
 
 namespace {
 
-// A separate mark per pixel, because the fill colour may already be on the screen (or be the
-// border colour itself): the colour alone cannot tell which pixels have been reached.
-uint8_t reached[screenWidth * screenHeight];
-
-struct Seed {
-    int x, y;
+// The area is found as runs: the stretches of each row that hold no border pixel. Two runs of
+// neighbouring rows that share a column touch. Working by runs rather than pixels keeps the
+// help and chooser windows' fills (the whole window, every time) cheap.
+struct Run {
+    int left, right;  // screen columns, both included
+    bool reached;
 };
 
-bool fillable(int x, int y, int border) {
-    int at = y * screenWidth + x;
-    return !reached[at] && screenState.pixels[at] != border;
+struct FillWork {
+    std::vector<Run> runs;      // all rows' runs, row by row, left to right
+    std::vector<int> rowStart;  // index of each clip row's first run; one more at the end
+    std::vector<int> pending;   // runs reached whose neighbours are still to be looked at
+};
+
+FillWork work;
+
+void findRuns(const ClipArea& clip, uint8_t border) {
+    work.runs.clear();
+    work.rowStart.clear();
+    for (int y = clip.top; y <= clip.bottom; ++y) {
+        work.rowStart.push_back(int(work.runs.size()));
+        const uint8_t* row = screenState.pixels + y * screenWidth;
+        int x = clip.left;
+        while (x <= clip.right) {
+            auto* stop =
+                static_cast<const uint8_t*>(std::memchr(row + x, border, clip.right - x + 1));
+            int end = stop ? int(stop - row) : clip.right + 1;
+            if (end > x) work.runs.push_back({x, end - 1, false});
+            x = end + 1;
+        }
+    }
+    work.rowStart.push_back(int(work.runs.size()));
 }
 
-// Pushes one seed for each run of fillable pixels of row y between left and right.
-void seedRow(std::vector<Seed>& seeds, int left, int right, int y, int border) {
-    bool inRun = false;
-    for (int x = left; x <= right; ++x) {
-        bool open = fillable(x, y, border);
-        if (open && !inRun) seeds.push_back({x, y});
-        inRun = open;
-    }
+// Reaches the runs of clip row `row` that share a column with left..right.
+void reachTouching(int row, int left, int right) {
+    auto first = work.runs.begin() + work.rowStart[row];
+    auto last = work.runs.begin() + work.rowStart[row + 1];
+    auto run = std::lower_bound(first, last, left,
+                                [](const Run& r, int column) { return r.right < column; });
+    for (; run != last && run->left <= right; ++run)
+        if (!run->reached) {
+            run->reached = true;
+            work.pending.push_back(int(run - work.runs.begin()));
+        }
 }
 
-void fillFrom(const ClipArea& clip, Seed start, int border, uint8_t color) {
-    std::vector<Seed> seeds{start};
-    while (!seeds.empty()) {
-        Seed s = seeds.back();
-        seeds.pop_back();
-        if (!fillable(s.x, s.y, border)) continue;
-        int left = s.x, right = s.x;
-        while (left > clip.left && fillable(left - 1, s.y, border)) --left;
-        while (right < clip.right && fillable(right + 1, s.y, border)) ++right;
-        int row = s.y * screenWidth;
-        std::memset(reached + row + left, 1, right - left + 1);
-        std::memset(screenState.pixels + row + left, color, right - left + 1);
-        if (s.y > clip.top) seedRow(seeds, left, right, s.y - 1, border);
-        if (s.y < clip.bottom) seedRow(seeds, left, right, s.y + 1, border);
+void fillFrom(const ClipArea& clip, int x, int y, uint8_t border, uint8_t color) {
+    findRuns(clip, border);
+    int rows = clip.bottom - clip.top + 1;
+    reachTouching(y - clip.top, x, x);  // none when the seed itself is a border pixel
+    while (!work.pending.empty()) {
+        int index = work.pending.back();
+        work.pending.pop_back();
+        const Run run = work.runs[index];
+        int row = int(std::upper_bound(work.rowStart.begin(), work.rowStart.end(), index) -
+                      work.rowStart.begin()) -
+                  1;
+        if (row > 0) reachTouching(row - 1, run.left, run.right);
+        if (row + 1 < rows) reachTouching(row + 1, run.left, run.right);
     }
+    for (int row = 0; row < rows; ++row)
+        for (int i = work.rowStart[row]; i < work.rowStart[row + 1]; ++i) {
+            const Run& run = work.runs[i];
+            if (run.reached)
+                std::memset(screenState.pixels + (clip.top + row) * screenWidth + run.left, color,
+                            run.right - run.left + 1);
+        }
 }
 
 }  // namespace
@@ -59,6 +90,5 @@ void floodfill(int x, int y, int border) {
     ClipArea clip = clipArea();
     long long sx = (long long)v.left + x, sy = (long long)v.top + y;
     if (!insideClip(clip, sx, sy)) return;
-    std::memset(reached, 0, sizeof reached);
-    fillFrom(clip, {int(sx), int(sy)}, border & 15, uint8_t(screenState.fillColor));
+    fillFrom(clip, int(sx), int(sy), uint8_t(border & 15), uint8_t(screenState.fillColor));
 }

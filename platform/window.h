@@ -82,6 +82,10 @@ void ringBell();
 void nameWindow(const char* file);
 // The window title at each key wait: file, page, how far in. No-op without a window.
 void showPageStatus(const char* file, long page, int percent);
+// The window title while the chooser is open: the highlighted name in full, whatever the
+// 8x8 font can draw of it, and its place, "pelm - choose: <name> (3 of 12)"; `name` null
+// while nothing is highlighted.
+void showChooserStatus(const char* name, int position, int count);
 // What the document was read as, named in the title after the file; nullptr for text shown
 // as it is.
 void nameEncoding(const char* encoding);

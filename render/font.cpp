@@ -75,7 +75,7 @@ static std::string fontFilePath(const char* path) {
 }
 
 bool loadFontCache() {
-    FILE* fpz = std::fopen(fontFilePath(settings.fontPath).c_str(), "rb");
+    FILE* fpz = openReadStream(fontFilePath(settings.fontPath).c_str(), "rb");
     if (!fpz) return false;
     // Chunk by chunk, so a short file leaves the rest of the cache zero.
     constexpr int32_t chunk = 4096;

@@ -152,12 +152,17 @@ int32_t nextChar() {
     return glyphOffset(lead, trail);
 }
 
+// A read error ends the banner as its end does; the error indicator alone would never stop it.
+bool bannerEnded(FILE* fpDef) {
+    return std::feof(fpDef) || std::ferror(fpDef);
+}
+
 // The banner's twin: fgetc's bytes taken as signed chars, so 0xFF and end of file are the same
 // -1, which is neither printable nor a control byte and stands for the code 0xA1A1.
 int32_t streamNextChar(FILE* fpDef) {
     int lead = 0, trail = 0;
     bool found = false;
-    while (!found && !std::feof(fpDef)) {
+    while (!found && !bannerEnded(fpDef)) {
         int c = static_cast<signed char>(std::fgetc(fpDef));
         if (c == carriageReturn) std::fgetc(fpDef);
         if (c < -1) {
@@ -195,7 +200,7 @@ void advanceGlyph() {
 
 void streamAdvanceGlyph(FILE* fpDef) {
     stepPastGlyph();
-    if (std::feof(fpDef)) {
+    if (bannerEnded(fpDef)) {
         beep();
         waitForKey();
     }

@@ -22,6 +22,8 @@ enum class CharEnd {
 extern CharEnd lastCharEnd;
 
 int32_t nextChar();
+// End of file or a read error: either ends the banner.
+bool bannerEnded(FILE* fpDef);
 int32_t streamNextChar(FILE* fpDef);
 void advanceGlyph();
 void streamAdvanceGlyph(FILE* fpDef);

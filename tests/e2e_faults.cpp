@@ -1,16 +1,28 @@
 // Faults from outside: short or vanished font files, a folder that cannot be listed, a
-// document read short or too large for the memory at hand, a closed standard output. Most
-// checks are differential: the faulty run against a run on the files as pelm should see them.
+// document read short or too large for the memory at hand, a closed standard output, files
+// that are folders, FIFOs or devices, a read-only config, links where frames go, and signals
+// that end pelm with the terminal raw. Most checks are differential: the faulty run against a
+// run on the files as pelm should see them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "support/documents.h"
@@ -22,6 +34,12 @@ namespace fs = std::filesystem;
 
 constexpr char escape = 27;
 constexpr int cacheBytes = 143360;
+
+std::string frameName(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06d.png", n);
+    return name;
+}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -288,6 +306,332 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultsClosedOutput,
                          testing::Values(ClosedOutputCase{"WithConfig", true},
                                          ClosedOutputCase{"WithoutConfig", false}),
                          [](const testing::TestParamInfo<ClosedOutputCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// --- Files that are not regular files ------------------------------------------------------
+
+void makeFolder(const ScratchDir& dir, const char* name) {
+    fs::create_directory(dir.path() + "/" + name);
+}
+
+void makeFifo(const ScratchDir& dir, const char* name) {
+    ASSERT_EQ(mkfifo((dir.path() + "/" + name).c_str(), 0600), 0);
+}
+
+void makeDevZero(const ScratchDir& dir, const char* name) {
+    fs::create_symlink("/dev/zero", dir.path() + "/" + name);
+}
+
+// A regular file whose every read fails (EIO).
+void makeUnreadable(const ScratchDir& dir, const char* name) {
+    fs::create_symlink("/proc/self/mem", dir.path() + "/" + name);
+}
+
+struct IrregularFileCase {
+    const char* name;
+    const char* file;                              // what is made in the folder
+    void (*make)(const ScratchDir&, const char*);  // ... and how
+    std::vector<std::string> args;                 // after the program name
+    const char* model;  // the same run with `file` replaced by these bytes; nullptr: absent
+};
+
+void PrintTo(const IrregularFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FaultsIrregularFile : public testing::TestWithParam<IrregularFileCase> {};
+
+// A banner, font or config that is a folder, a FIFO without a writer or a device counts as
+// absent (the package data stands in for the first two); none of them hangs pelm.
+TEST_P(FaultsIrregularFile, CountsAsAbsent) {
+    const IrregularFileCase& c = GetParam();
+    const std::string keys = std::string(" ") + escape;
+    ScratchDir odd, model;
+    for (const ScratchDir* dir : {&odd, &model}) dir->write("doc.txt", codes(100, 160) + "\r\nabc");
+    c.make(odd, c.file);
+    if (c.model) model.write(c.file, c.model);
+    PelmRun faulty = runKeys(odd, c.args, keys);
+    PelmRun expected = runKeys(model, c.args, keys);
+    EXPECT_EQ(faulty.status, expected.status) << faulty.err;
+    EXPECT_EQ(faulty.out, expected.out);
+    EXPECT_EQ(faulty.err, expected.err);
+    EXPECT_TRUE(sameFrames(faulty, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultsIrregularFile,
+    testing::Values(
+        IrregularFileCase{"BannerFolder", "pelm.def", makeFolder, {"doc.txt"}, nullptr},
+        IrregularFileCase{"BannerFifo", "pelm.def", makeFifo, {"doc.txt"}, nullptr},
+        IrregularFileCase{"BannerDevZero", "pelm.def", makeDevZero, {"doc.txt"}, nullptr},
+        // A read error ends the banner as its end does.
+        IrregularFileCase{"BannerUnreadable", "pelm.def", makeUnreadable, {"doc.txt"}, ""},
+        IrregularFileCase{"FontFolder", "ziku", makeFolder, {"doc.txt"}, nullptr},
+        IrregularFileCase{"FontFifo", "ziku", makeFifo, {"doc.txt"}, nullptr},
+        IrregularFileCase{"ConfigFolder", "config", makeFolder, {"doc.txt"}, nullptr},
+        IrregularFileCase{"ConfigFifo", "config", makeFifo, {"doc.txt"}, nullptr},
+        IrregularFileCase{"ConfigArgumentFifo", "my.cfg", makeFifo, {"doc.txt", "my.cfg"}, nullptr},
+        IrregularFileCase{
+            "ConfigArgumentDevZero", "my.cfg", makeDevZero, {"doc.txt", "my.cfg"}, nullptr}),
+    [](const testing::TestParamInfo<IrregularFileCase>& info) {
+        return std::string(info.param.name);
+    });
+
+struct IrregularDocumentCase {
+    const char* name;
+    void (*make)(const ScratchDir&, const char*);
+};
+
+void PrintTo(const IrregularDocumentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FaultsIrregularDocument : public testing::TestWithParam<IrregularDocumentCase> {};
+
+TEST_P(FaultsIrregularDocument, CannotBeOpened) {
+    ScratchDir dir;
+    GetParam().make(dir, "odd.txt");
+    PelmRun run = runKeys(dir, {"odd.txt"}, std::string(" ") + escape);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "Error opening odd.txt.\n");
+    EXPECT_TRUE(run.frames.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsIrregularDocument,
+                         testing::Values(IrregularDocumentCase{"Folder", makeFolder},
+                                         IrregularDocumentCase{"Fifo", makeFifo},
+                                         IrregularDocumentCase{"DevZero", makeDevZero}),
+                         [](const testing::TestParamInfo<IrregularDocumentCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A chooser entry that stops being a regular file between the listing and Enter. pelm reads
+// its keys from a pipe, so the file changes while the chooser waits for its next key.
+struct ChosenRun {
+    int status = -1;
+    std::string out;
+    std::vector<Frame> frames;
+};
+
+// In `dir`: the chooser shows the folder's path, so both runs need the same one.
+ChosenRun chooseAfter(const ScratchDir& dir, void (*change)(const std::string& path)) {
+    fs::remove(dir.path() + "/doc.txt");
+    dir.write("doc.txt", codes(100, 160));
+    const std::string frames = dir.path() + "/fr";
+    fs::remove_all(frames);
+    fs::create_directory(frames);
+    int keys[2];
+    EXPECT_EQ(pipe(keys), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(keys[1]);
+        int out = open((dir.path() + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (dup2(keys[0], 0) < 0 || dup2(out, 1) < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
+        unsetenv("PELM_KEYS");
+        setenv("PELM_VIDEO", "headless", 1);
+        setenv("PELM_HOME", PELM_SHARE_DIR, 1);
+        setenv("PELM_RESUME", "off", 1);
+        setenv("PELM_FRAMES", frames.c_str(), 1);
+        execl(PELM_BINARY, "pelm", "doc.txt", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(keys[0]);
+    ChosenRun run;
+    // The banner's key, then the chooser, which opens on the document: its frame is the third.
+    EXPECT_EQ(write(keys[1], "xv", 2), 2);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(frames + "/000003.png") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    change(dir.path() + "/doc.txt");
+    const char enterThenEscape[] = {'\r', escape};
+    EXPECT_EQ(write(keys[1], enterThenEscape, 2), 2);
+    close(keys[1]);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline + std::chrono::seconds(20)) {
+            kill(pid, SIGKILL);  // hung at the open, as it once did
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "pelm hung";
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readFile(dir.path() + "/out");
+    for (int n = 1; fs::exists(frames + "/" + frameName(n)); ++n)
+        run.frames.push_back(readFrame(frames + "/" + frameName(n)));
+    return run;
+}
+
+TEST(FaultsIrregularDocument, ChosenAfterItBecameAFifoIsAVanishedFile) {
+    ScratchDir dir;
+    ChosenRun vanished = chooseAfter(dir, [](const std::string& path) { fs::remove(path); });
+    ChosenRun fifo = chooseAfter(dir, [](const std::string& path) {
+        fs::remove(path);
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    });
+    EXPECT_EQ(vanished.status, 1);
+    EXPECT_EQ(vanished.frames.size(), 4u);  // banner, page, chooser, the page again
+    EXPECT_EQ(fifo.status, vanished.status);
+    EXPECT_EQ(fifo.out, vanished.out);
+    ASSERT_EQ(fifo.frames.size(), vanished.frames.size());
+    for (size_t i = 0; i < fifo.frames.size(); ++i)
+        EXPECT_TRUE(samePicture(fifo.frames[i], vanished.frames[i])) << "frame " << i + 1;
+}
+
+// The key file: a folder is as plain an error as a missing file, not keys that ran out.
+TEST(FaultsKeyFile, AFolderIsAnErrorLikeAMissingFile) {
+    for (const char* name : {"keys-folder", "no-such-keys"}) {
+        ScratchDir dir;
+        dir.write("doc.txt", "abc");
+        makeFolder(dir, "keys-folder");
+        PelmOptions options;
+        options.args = {"doc.txt"};
+        options.env["PELM_KEYS"] = dir.path() + "/" + name;
+        PelmRun run = runPelm(dir, options);
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.err.rfind("pelm: cannot read keys from " + dir.path() + "/" + name + ": ", 0),
+                  0u)
+            << run.err;
+    }
+}
+
+// --- A configuration that can be read but not written ----------------------------------------
+
+// Read-only or not, a config gives its settings: the run is that on a writable copy.
+TEST(FaultsReadOnlyConfig, GivesItsSettings) {
+    const std::string keys = std::string(" ") + escape;
+    const std::string settings = "ziku\n16\n40\n20\n0\n2\n0\n1\n2\n14\n";
+    ScratchDir dir;
+    dir.write("doc.txt", codes(100, 160));
+    dir.write("writable.cfg", settings);
+    dir.write("read-only.cfg", settings);
+    fs::permissions(dir.path() + "/read-only.cfg",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    PelmRun model = runKeys(dir, {"doc.txt", "writable.cfg"}, keys);
+    EXPECT_EQ(model.out.find("Warnning"), std::string::npos);
+    PelmRun readOnly = runKeys(dir, {"doc.txt", "read-only.cfg"}, keys);
+    EXPECT_EQ(readOnly.out, model.out);
+    EXPECT_TRUE(sameFrames(readOnly, model));
+
+    // Root may write to any file of its own; a system file that nobody may write stands in.
+    const std::string system = "/sys/devices/system/cpu/online";
+    int probe = open(system.c_str(), O_RDWR);
+    if (probe >= 0) close(probe);
+    if (probe >= 0 || access(system.c_str(), R_OK) != 0) return;
+    dir.write("copy.cfg", readFile(system));
+    PelmRun copy = runKeys(dir, {"doc.txt", "copy.cfg"}, keys);
+    PelmRun systemRun = runKeys(dir, {"doc.txt", system}, keys);
+    EXPECT_EQ(systemRun.status, copy.status);
+    EXPECT_EQ(systemRun.out, copy.out);
+    EXPECT_TRUE(sameFrames(systemRun, copy));
+}
+
+// --- Frames never written through a link ---------------------------------------------------
+
+// Links where frames go, to a file outside and to a name outside that does not exist yet:
+// both are replaced by frames, and nothing outside the frames folder changes.
+TEST(FaultsFramesThroughLinks, ReplaceTheLinksAndLeaveTheirTargets) {
+    ScratchDir dir;
+    dir.write("doc.txt", "abc");
+    dir.write("victim.txt", "precious");
+    const std::string frames = dir.path() + "/fr";
+    fs::create_directory(frames);
+    fs::create_symlink("../victim.txt", frames + "/000001.png");
+    fs::create_symlink("../created.txt", frames + "/000002.png");
+    PelmOptions options;
+    options.args = {"doc.txt"};
+    options.keys = std::string(" ") + escape;
+    options.frames = false;
+    options.env["PELM_FRAMES"] = frames;
+    PelmRun run = runPelm(dir, options);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(readFile(dir.path() + "/victim.txt"), "precious");
+    EXPECT_FALSE(dir.exists("created.txt"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(frames)) {
+        names.push_back(entry.path().filename());
+        EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << entry.path();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"000001.png", "000002.png"}));
+    EXPECT_EQ(readFrame(frames + "/000002.png").pixels.size(), size_t(640 * 480));
+}
+
+// --- Signals that end pelm while the terminal is raw --------------------------------------
+
+struct LeaveSignalCase {
+    const char* name;
+    int signal;    // sent while pelm waits for a key from the terminal
+    bool ignored;  // ignored before pelm starts, as a shell does for a background job
+};
+
+void PrintTo(const LeaveSignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FaultsLeaveSignal : public testing::TestWithParam<LeaveSignalCase> {};
+
+bool sameTerminal(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// Headless with its keys from a terminal: pelm puts the terminal back as it found it and
+// dies of the signal, as it would have; a signal ignored from the start stays ignored.
+TEST_P(FaultsLeaveSignal, PutTheTerminalBack) {
+    const LeaveSignalCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("doc.txt", "abc");
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) GTEST_SKIP() << "no pseudo-terminal here";
+    if (pid == 0) {
+        rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (c.ignored) signal(c.signal, SIG_IGN);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        unsetenv("PELM_KEYS");
+        unsetenv("PELM_FRAMES");
+        setenv("PELM_VIDEO", "headless", 1);
+        setenv("PELM_HOME", PELM_SHARE_DIR, 1);
+        setenv("PELM_RESUME", "off", 1);
+        execl(PELM_BINARY, "pelm", "doc.txt", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    termios before{}, now{};
+    ASSERT_EQ(tcgetattr(master, &before), 0);
+    // Raw mode set means pelm waits for the banner's key.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(tcgetattr(master, &now), 0);
+    } while (sameTerminal(now, before) && std::chrono::steady_clock::now() < deadline);
+    EXPECT_FALSE(sameTerminal(now, before)) << "pelm never put the terminal in raw mode";
+    kill(pid, c.signal);
+    if (c.ignored) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(pid, SIGTERM);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    termios after{};
+    ASSERT_EQ(tcgetattr(master, &after), 0);
+    close(master);
+    EXPECT_TRUE(sameTerminal(after, before));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.ignored ? SIGTERM : c.signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultsLeaveSignal,
+                         testing::Values(LeaveSignalCase{"Interrupt", SIGINT, false},
+                                         LeaveSignalCase{"Quit", SIGQUIT, false},
+                                         LeaveSignalCase{"Terminate", SIGTERM, false},
+                                         LeaveSignalCase{"HangUp", SIGHUP, false},
+                                         LeaveSignalCase{"InterruptIgnored", SIGINT, true},
+                                         LeaveSignalCase{"QuitIgnored", SIGQUIT, true}),
+                         [](const testing::TestParamInfo<LeaveSignalCase>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -111,7 +111,8 @@ TEST(InstallCommandLine, HelpAndVersionOnlyAsTheSoleArgument) {
     const InfoCase cases[] = {
         {{"--help"},
          0,
-         "Usage: pelm \\[--help \\| --version\\] filename \\[config\\]\n[^]*PELM_ENCODING[^]*"},
+         "Usage: pelm filename \\[config\\]\n       pelm --help\n       pelm --version\n"
+         "[^]*PELM_ENCODING[^]*"},
         {{"--version"},
          0,
          "pelm " PELM_VERSION "\nCopyright \\(C\\) 20[0-9][0-9][^\n]*\n"

@@ -417,6 +417,20 @@ void FakeUser::closeWindow() {
     sync(x_, False);
 }
 
+// pelm in the fake user's X window, at the PELM_SCALE given.
+std::map<std::string, std::string> windowEnvironment(const FakeUser& user,
+                                                     const std::string& scale) {
+    return {{"PELM_VIDEO", "sdl"},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"DISPLAY", user.display()},
+            {"WAYLAND_DISPLAY", ""},
+            {"PELM_BEEP", "off"},
+            {"PELM_SCALE", scale},
+            // SDL 2.26 leaves D-Bus and X library memory behind at its end; pelm's own leaks
+            // are checked by the headless runs.
+            {"LSAN_OPTIONS", "detect_leaks=0"}};
+}
+
 // The window as a user meets it: it opens at the largest whole scale that fits, named for the
 // file; keys, keypad digits and the wheel reach getch, Ctrl+F5 and Alt+Enter do not (one
 // frame per getch shows it), Ctrl+F5 leaves a picture, and closing the window ends pelm.
@@ -428,15 +442,7 @@ TEST(PlatformWindow, KeysWheelWindowKeysAndClosing) {
     ScratchDir dir;
     writeDocument(dir);
     PelmOptions options = viewDocument("");
-    options.env = {{"PELM_VIDEO", "sdl"},
-                   {"SDL_VIDEODRIVER", "x11"},
-                   {"DISPLAY", user.display()},
-                   {"WAYLAND_DISPLAY", ""},
-                   {"PELM_BEEP", "off"},
-                   {"PELM_SCALE", ""},
-                   // SDL 2.26 leaves D-Bus and X library memory behind at its end; pelm's own
-                   // leaks are checked by the headless runs.
-                   {"LSAN_OPTIONS", "detect_leaks=0"}};
+    options.env = windowEnvironment(user, "");
     PelmRun run;
     std::thread pelm([&] { run = runPelm(dir, options); });
 
@@ -499,13 +505,7 @@ TEST_P(PlatformWindowScale, AskedFittedOrWarned) {
     ScratchDir dir;
     writeDocument(dir);
     PelmOptions options = viewDocument("");
-    options.env = {{"PELM_VIDEO", "sdl"},
-                   {"SDL_VIDEODRIVER", "x11"},
-                   {"DISPLAY", user.display()},
-                   {"WAYLAND_DISPLAY", ""},
-                   {"PELM_BEEP", "off"},
-                   {"PELM_SCALE", c.setting},
-                   {"LSAN_OPTIONS", "detect_leaks=0"}};
+    options.env = windowEnvironment(user, c.setting);
     PelmRun run;
     std::thread pelm([&] { run = runPelm(dir, options); });
     bool found = false;

@@ -106,4 +106,31 @@ TEST_F(ChooserWindowTest, LongNamesEndInTildeAtTheirEighteenthByte) {
     EXPECT_STREQ(files.fileList[1], "abcdefghijklmnopqrs");
 }
 
+// The 8x8 cells cannot draw a Chinese name; the title names the highlighted entry in full
+// and follows the highlight: UTF-8 as it is, GB18030 converted, the rest "?" a byte.
+TEST_F(ChooserWindowTest, TheTitleNamesTheHighlightInFull) {
+    const std::string down("\0P", 2);
+    // In byte order: ASCII, GB18030, UTF-8, neither.
+    enter("", {"doc.txt", "\xc8\xfd\xcc\xe5.txt", "三体.txt", "\xff\x80x.txt"});
+    struct Case {
+        std::string keys;
+        std::string title;
+    };
+    for (const Case& c :
+         {Case{"", "pelm - choose (0 of 4)"}, Case{down, "pelm - choose: doc.txt (1 of 4)"},
+          Case{down + down, "pelm - choose: 三体.txt (2 of 4)"},
+          Case{down + down + down, "pelm - choose: 三体.txt (3 of 4)"},
+          Case{down + down + down + down, "pelm - choose: ??x.txt (4 of 4)"},
+          // Deleted, marked as on the screen; the highlight stays on it.
+          Case{down + down + down + down + "d", "pelm - choose: *??x.txt (4 of 4)"}}) {
+        SCOPED_TRACE(c.title);
+        files.selIndex = -1;
+        files.fileCount = listDirectory();
+        useHeadlessKeys(c.keys);
+        EXPECT_THROW(chooseFile(), ProgramEnded);  // the keys ran out with the chooser open
+        EXPECT_EQ(windowTitle(), c.title);
+        releaseFileList();
+    }
+}
+
 }  // namespace

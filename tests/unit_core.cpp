@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/document.h"
@@ -166,6 +167,62 @@ TEST_F(CoreState, BytesPast64KAreAddressedByTheirOffset) {
     EXPECT_EQ(nextByte(), uint8_t(text[131071]));
     EXPECT_EQ(nextByte(), uint8_t(text[131072]));
     EXPECT_EQ(*addOffset(doc.textBuf, 199999), uint8_t(text[199999]));
+}
+
+// Sparse files around a lowered limit: the arithmetic of the limit and of the last chunk.
+TEST_F(CoreState, LoadsUpToTheLimitAndRefusesPastIt) {
+    constexpr int64_t limit = (3 << 20) + 7;  // three whole chunks and a few bytes
+    limitTextSize(limit);
+    for (int64_t size : {limit - 1, limit, limit + 1}) {
+        TempFile file("");
+        std::filesystem::resize_file(file.path(), uintmax_t(size));
+        {
+            std::fstream f(file.path(), std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(size - 1);
+            f.put('z');
+        }
+        doc.textBuf = load(file.path());
+        if (size > limit) {
+            EXPECT_EQ(doc.textBuf, nullptr) << size;
+            continue;
+        }
+        ASSERT_NE(doc.textBuf, nullptr) << size;
+        EXPECT_EQ(doc.textSize, size);
+        EXPECT_EQ(doc.textBuf[size - 2], 0) << size;
+        EXPECT_EQ(doc.textBuf[size - 1], 'z') << size;
+        EXPECT_EQ(doc.textBuf[size], endByte) << size;
+        freeText();
+    }
+}
+
+long long availableMemory() {
+    std::ifstream info("/proc/meminfo");
+    long long kilobytes = 0;
+    for (std::string line; std::getline(info, line);)
+        if (std::sscanf(line.c_str(), "MemAvailable: %lld", &kilobytes) == 1)
+            return kilobytes << 10;
+    return 0;
+}
+
+// From this size up to 2 GiB - 2 the chunk position once overflowed and the load wrote before
+// the block; loaded for real where there is the memory to hold it.
+TEST_F(CoreState, LoadsADocumentJustUnderTheRealLimit) {
+    if (availableMemory() < (8LL << 30)) GTEST_SKIP() << "needs 8 GiB of free memory";
+    for (int64_t size : {int64_t(2146435073)}) {
+        TempFile file("");
+        std::filesystem::resize_file(file.path(), uintmax_t(size));  // sparse
+        {
+            std::fstream f(file.path(), std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(size - 1);
+            f.put('z');
+        }
+        doc.textBuf = load(file.path());
+        ASSERT_NE(doc.textBuf, nullptr) << size;
+        EXPECT_EQ(doc.textSize, size);
+        EXPECT_EQ(doc.textBuf[size - 1], 'z') << size;
+        EXPECT_EQ(doc.textBuf[size], endByte) << size;
+        freeText();
+    }
 }
 
 TEST_F(CoreState, AFileOver2GiBMinus2IsRefused) {

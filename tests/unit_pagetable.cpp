@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/document.h"
 #include "core/state.h"
@@ -109,6 +110,21 @@ TEST_F(PagerPageTable, LayoutChangeOnPageZeroRedrawsPageOne) {
     pageFullAt(startOf(2) - 3, "h");
     EXPECT_EQ(pages.curPage, 1);
     EXPECT_EQ(doc.textPos, 0);
+}
+
+// Back past the first page leaves page 0 in the table, but page 1 is what is on the screen.
+TEST_F(PagerPageTable, TheTitleNamesThePageOnTheScreen) {
+    holdText(10 * pageBytes);
+    resetPageTable();
+    doc.fileName = "book.txt";
+    pageFullAt(pageBytes, "\r");
+    pageFullAt(2 * pageBytes, "\r");
+    pageFullAt(3 * pageBytes, "\r");
+    EXPECT_NE(windowTitle().find(" - page 3 - "), std::string::npos) << windowTitle();
+    pageFullAt(pageBytes, "5b");
+    ASSERT_EQ(pages.curPage, 0);
+    pageFullAt(pageBytes, "\r");
+    EXPECT_NE(windowTitle().find(" - page 1 - "), std::string::npos) << windowTitle();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/fontstream.h"
 #include "platform/window.h"
@@ -175,6 +176,20 @@ TEST(PlatformKeys, EveryByteIsOneKeyThenStatusThree) {
     int status = statusAtEnd([] { getch(); });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "pelm: out of keys\n");
     EXPECT_EQ(status, 3);
+}
+
+TEST(PlatformTitleName, IsUtf8AsItIsElseGb18030ElseQuestionMarks) {
+    struct Case {
+        std::string name, title;
+    };
+    for (const Case& c : {Case{"plain.txt", "plain.txt"}, Case{"三体.txt", "三体.txt"},
+                          Case{"\xc8\xfd\xcc\xe5.txt", "三体.txt"},  // GB18030 (GB2312) bytes
+                          Case{"\x81\x30\x81\x30", "\xc2\x80"},      // a four-byte code
+                          Case{"a\xff\x80z", "a??z"},                // no GB18030 either
+                          Case{"\xed\xa0\x80", "\xe9\xa0\x8e?"},  // a UTF-8 surrogate is no UTF-8
+                          Case{"\xc8", "?"}}) {                   // a lead byte cut off
+        EXPECT_EQ(nameForTitle(c.name), c.title) << c.name;
+    }
 }
 
 // An ending signal that comes while pelm is busy waits for a point where the leave hooks can
