@@ -1,7 +1,7 @@
 // Loading: loadText of a large file against one plain read() of it, and each encoding's
 // load under PELM_ENCODING=auto (load, detect, convert) against the raw load of the same
 // file. PELM_BENCH_LOAD_FILE names the 256 MB file, PELM_BENCH_DATA the folder of the 32 MB
-// texts (gb2312-32m.txt, gbk-32m.txt, utf8-32m.txt, big5-32m.txt, utf16-32m.txt); bench/run-all
+// texts (gb2312-32m.txt, book-32m.txt, gbk-32m.txt, utf8-32m.txt, big5-32m.txt, utf16-32m.txt); bench/run-all
 // writes them.
 #include <benchmark/benchmark.h>
 
@@ -92,6 +92,7 @@ void BM_FillTables(benchmark::State& state) {
 BENCHMARK(BM_LoadPlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load32, gb2312, "gb2312-32m.txt")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load32, book, "book-32m.txt")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load32, gbk, "gbk-32m.txt")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load32, utf8, "utf8-32m.txt")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load32, big5, "big5-32m.txt")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"load 256 MB, loadText / read()", "BM_LoadText", "BM_LoadPlainRead", 1.15},
          {"load 32 MB GB2312, auto / raw", "BM_Load32/gb2312/1", "BM_Load32/gb2312/0", 1.5},
+         {"load 32 MB book (GB2312, 45 % ASCII), auto / raw", "BM_Load32/book/1",
+          "BM_Load32/book/0", 1.5},
          {"load 32 MB GBK, auto / raw", "BM_Load32/gbk/1", "BM_Load32/gbk/0", 1.5},
          {"load 32 MB UTF-8, auto / raw", "BM_Load32/utf8/1", "BM_Load32/utf8/0", 2.5},
          {"load 32 MB Big5, auto / raw", "BM_Load32/big5/1", "BM_Load32/big5/0", 2.5},

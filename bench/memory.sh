@@ -32,7 +32,7 @@ for encoding in gb2312 gbk utf8 big5 utf16; do
         PELM_RESUME=off PELM_HOME="$build/share/pelm" /usr/bin/time -f %M -o "$work/rss" \
         "$build/pelm" "$document" > /dev/null 2>&1) || true
     peakKb=$(tail -n 1 "$work/rss")  # after "Command exited with non-zero status 1"
-    limitKb=$(( ($(stat -c %s "$document") + $(convertedSize "$document" "$encoding")) / 1024 + 16 * 1024 ))
+    limitKb=$(( ($(stat -L -c %s "$document") + $(convertedSize "$document" "$encoding")) / 1024 + 16 * 1024 ))
     awk -v m="$peakKb" -v l="$limitKb" -v e="$encoding" 'BEGIN {
         r = m / l
         printf "FIGURE %-34s %10s / %10s = %6.2f  (target <= %.2f)  %s\n",

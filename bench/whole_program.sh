@@ -14,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$data"
 document=${PELM_BENCH_DOCUMENT:-$data/book-32m.txt}
 [ -s "$document" ] || python3 "$here/gen_text.py" "$document" $((32 * 1024 * 1024)) book
-size=$(stat -c %s "$document")
+size=$(stat -L -c %s "$document")
 
 # A page holds at most 2,240 bytes and rarely less than half of that: one forward key for
 # every 1,000 bytes reaches the end with keys to spare (forward at the end only beeps).

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/charmaps.h"
 
@@ -30,10 +33,23 @@ inline bool load16(const uint8_t* p, const uint8_t* end, Bytes16* v) {
     return true;
 }
 
-inline bool allOf(Mask16 mask) {
+// Which of sixteen bytes have their top bit set, one bit each, first byte lowest. One
+// instruction with SSE2; the portable way gathers the bits with a multiply per half.
+inline unsigned topBits(Bytes16 v) {
+#ifdef __SSE2__
+    return unsigned(_mm_movemask_epi8(__m128i(v)));
+#else
     uint64_t half[2];
-    std::memcpy(half, &mask, 16);
-    return (half[0] & half[1]) == ~0ull;
+    std::memcpy(half, &v, 16);
+    auto gather = [](uint64_t x) {
+        return unsigned(((x & 0x8080808080808080ull) >> 7) * 0x0102040810204080ull >> 56);
+    };
+    return gather(half[0]) | gather(half[1]) << 8;
+#endif
+}
+
+inline bool allOf(Mask16 mask) {
+    return topBits(Bytes16(mask)) == 0xFFFF;
 }
 
 inline bool allAscii(Bytes16 v) {

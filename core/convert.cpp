@@ -54,8 +54,9 @@ inline bool convertSixteen(const uint8_t*& in, const uint8_t* end, uint8_t*& out
         if (!kept && eightBig5Pairs(v)) {
             uint32_t codes[8];
             bool twoByte = true;
+            // The bytes read again from memory: taken out of the vector, each one is spilt.
             for (int i = 0; i < 8; i++) {
-                codes[i] = charMaps.big5Pair[(v[2 * i] - 0x81) * pairTrails + v[2 * i + 1] - 0x40];
+                codes[i] = charMaps.big5Pair[(in[2 * i] - 0x81) * pairTrails + in[2 * i + 1] - 0x40];
                 twoByte &= codes[i] - 0x100 < 0xFF00;  // neither none (0) nor four bytes
             }
             if (!twoByte) return false;

@@ -21,78 +21,46 @@ bool startsWith(const uint8_t* p, int64_t size, const char* mark) {
     return size >= length && !std::memcmp(p, mark, size_t(length));
 }
 
-// Eight pairs in rows GB2312 fills throughout: punctuation rows A1 and A3 and the hanzi,
-// whose row D7 ends at D7F9.
-inline bool allInFullGb2312Rows(Bytes16 v) {
-    Lanes8 lead, trail;
-    splitPairs(v, &lead, &trail);
-    Lanes8 hanzi = (lead >= 0xB0) & (lead <= 0xF7) & ((lead != 0xD7) | (trail <= 0xF9));
-    return allLanes((trail >= 0xA1) & (trail <= 0xFE) & ((lead == 0xA1) | (lead == 0xA3) | hanzi));
-}
-
-// Which of sixteen bytes are 0x80 or above, one bit each, first byte lowest.
-inline unsigned highBytes(const uint8_t* p) {
-    uint64_t half[2];
-    std::memcpy(half, p, 16);
-    auto gather = [](uint64_t x) {
-        return unsigned(((x & 0x8080808080808080ull) >> 7) * 0x0102040810204080ull >> 56);
-    };
-    return gather(half[0]) | gather(half[1]) << 8;
-}
-
-// The leads among them, when the first byte starts a character: in each run of high bytes
-// every other one, from the run's start. Adding a run's start bit clears the run, which
-// picks out the runs that start at even places.
+// The leads among sixteen bytes whose high ones are `high`, when the first byte starts a
+// character: in each run of high bytes every other one, from the run's start. Adding a
+// run's start bit clears the run, which picks out the runs that start at even places.
 inline unsigned leadBytes(unsigned high) {
     unsigned starts = high & ~(high << 1);
     unsigned evenRuns = high & ~(high + (starts & 0x5555));
     return (evenRuns & 0x5555) | (high & ~evenRuns & 0xAAAA);
 }
 
-// Sixteen bytes of hanzi mixed with Latin words and numbers, each pair looked up with no
-// branch on the bytes' class: such a branch is guessed wrong every few characters, and a
-// byte-by-byte walk waits on each load to know where the next character starts. The bytes
-// after the sixteen must be readable, for a pair that starts at the last of them.
-inline bool mixedGb2312(const uint8_t*& p) {
-    unsigned leads = leadBytes(highBytes(p));
-    unsigned trails = leads << 1 & 0xFFFF;  // a trail past the sixteen is looked up below
-    // Pairs in the rows GB2312 fills throughout are told by their bytes, each trail beside
-    // the lead before it; only pairs of other rows need a lookup each.
-    Bytes16 v, before;
-    std::memcpy(&v, p, 16);
-    const Bytes16 none = {};
-    before = __builtin_shufflevector(none, v, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-                                     29, 30);
+// Sixteen bytes of GB2312, hanzi mixed with Latin words or not, with no branch on the bytes'
+// class: such a branch is guessed wrong every few characters on mixed text. Each byte is seen
+// beside the one after it, so a pair cut by the sixteen's end is told like the rest, and only
+// pairs of rows GB2312 fills in part are looked up. `cut` says the first byte is the trail of
+// a pair told before; both ways of leads are worked out first, so that a block waits on the one
+// before it only for a choice. The byte after the sixteen must be readable.
+inline bool sixteenGb2312(const uint8_t* p, unsigned& cut) {
+    Bytes16 v = *reinterpret_cast<const Unaligned16*>(p);
+    Bytes16 next = *reinterpret_cast<const Unaligned16*>(p + 1);
+    unsigned high = topBits(v);
+    unsigned leadsWhole = leadBytes(high), leadsCut = leadBytes(high & ~1u);
+    unsigned leads = (leadsCut & -cut) | (leadsWhole & (cut - 1));  // as a branch, guessed wrong
+    cut = leads >> 15;
     Mask16 fullRow = (v == 0xA1) | (v == 0xA3) | ((v >= 0xB0) & (v <= 0xF7));
-    Mask16 trail = (v >= 0xA1) & (v <= 0xFE) & ~((before == 0xD7) & (v >= 0xFA));
-    Bytes16 leadLanes = Bytes16(fullRow), trailLanes = Bytes16(trail);
-    unsigned leadsShown = highBytes(reinterpret_cast<const uint8_t*>(&leadLanes));
-    unsigned trailsShown = highBytes(reinterpret_cast<const uint8_t*>(&trailLanes));
-    if (!(leads & ~leadsShown) && !(trails & ~trailsShown) && !(leads >> 15)) {
-        p += 16;
-        return true;
-    }
+    Mask16 shown = fullRow & (next >= 0xA1) & (next <= 0xFE) & ~((v == 0xD7) & (next >= 0xFA));
     bool good = true;
-    for (unsigned rest = leads; rest; rest &= rest - 1) {
+    for (unsigned rest = leads & ~topBits(Bytes16(shown)); rest; rest &= rest - 1) {
         int at = __builtin_ctz(rest);
         unsigned pair = unsigned(p[at]) << 8 | p[at + 1];
         good &= gb2312AssignedBits[pair >> 3] >> (pair & 7) & 1;
     }
-    p += 16 + (leads >> 15);
     return good;
 }
 
 // Every byte from 0x80 up stands in a pair at a cell GB2312 fills. Pairs in GB2312's rows
 // that it leaves empty are GBK characters (A2A1 is "ⅰ"), and only conversion shows them.
 bool isWellFormedGb2312(const uint8_t* p, const uint8_t* end) {
-    Bytes16 v;
-    while (end - p > 16) {
-        if (load16(p, end, &v) && (allAscii(v) || allInFullGb2312Rows(v))) {
-            p += 16;
-            continue;
-        }
-        if (!mixedGb2312(p)) return false;
-    }
+    unsigned cut = 0;
+    for (; end - p > 16; p += 16)
+        if (!sixteenGb2312(p, cut)) return false;
+    p += cut;
     while (p < end) {
         if (*p < 0x80) {
             p++;
@@ -115,8 +83,8 @@ inline bool sixteenGood(const uint8_t* p, const uint8_t* end) {
     if constexpr (encoding == TextEncoding::big5) {
         if (!eightBig5Pairs(v)) return false;
         bool characters = true;
-        for (int i = 0; i < 16; i += 2)
-            characters &= charMaps.big5Pair[(v[i] - 0x81) * pairTrails + v[i + 1] - 0x40] != 0;
+        for (int i = 0; i < 16; i += 2)  // from memory, not from the vector (see convert.cpp)
+            characters &= charMaps.big5Pair[(p[i] - 0x81) * pairTrails + p[i + 1] - 0x40] != 0;
         return characters;
     }
     return false;
@@ -243,10 +211,13 @@ bool looksLikeBig5(const uint8_t* p, int64_t size) {
 
 // Big5 bytes are nearly always well-formed GBK as well. Asked before GB18030 is checked,
 // which then need not be: well-formed Big5 that is not well-formed GB18030 would read best
-// as Big5 anyway.
+// as Big5 anyway. A start that is no Big5 (most GBK text) says so before the detector is
+// asked; a pair cut at the start's end may be its one bad sequence.
 bool readsAsBig5(const uint8_t* p, int64_t size) {
-    return looksLikeBig5(p, size) && prepareBig5Map() &&
-           countBad<TextEncoding::big5>(p, p + size, 0) == 0;
+    const uint8_t* sampleEnd = p + std::min(size, detectorSample);
+    int64_t cut = sampleEnd < p + size ? 1 : 0;
+    return prepareBig5Map() && countBad<TextEncoding::big5>(p, sampleEnd, cut) <= cut &&
+           looksLikeBig5(p, size) && countBad<TextEncoding::big5>(p, p + size, 0) == 0;
 }
 
 // UTF-8 wins a tie, so ASCII with a stray byte stays ASCII and UTF-8.

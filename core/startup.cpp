@@ -178,17 +178,30 @@ static void reloadDocument() {
     reload.reloadPending = false;
 }
 
+// One character, drawn unless it is on the quiet way to a remembered page, which nobody sees.
+// The quiet way may end inside nextChar, at the first character of the page shown.
+template <bool quiet>
+static void takeChar() {
+    int32_t offset = nextChar();
+    // Every complete code is drawn, the text's last one too.
+    if (lastCharEnd == CharEnd::glyph && !(quiet && quietLayout.active))
+        drawGlyph(fetchGlyph(offset), settings.fgColor);
+    // A lead byte cut off by the end met the end inside nextChar already.
+    if (lastCharEnd != CharEnd::cutCode) advanceGlyph();
+}
+
 void runMainLoop() {
     for (;;) {
         if (atEnd() && !reload.reloadPending) return;
         if (reload.reloadPending) reloadDocument();
-        int32_t offset = nextChar();
-        // Every complete code is drawn, the text's last one too; none on the quiet way to a
-        // remembered page, which nobody sees.
-        if (lastCharEnd == CharEnd::glyph && !quietLayout.active)
-            drawGlyph(fetchGlyph(offset), settings.fgColor);
-        // A lead byte cut off by the end met the end inside nextChar already.
-        if (lastCharEnd != CharEnd::cutCode) advanceGlyph();
+        if (quietLayout.active) {
+            takeChar<true>();
+            continue;
+        }
+        // The quiet way starts only where a document is opened, up here: the characters
+        // drawn until then need not ask for it each.
+        do takeChar<false>();
+        while (!atEnd() && !reload.reloadPending);
     }
 }
 

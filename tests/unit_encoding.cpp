@@ -212,6 +212,43 @@ TEST_F(Encoding, MixedTextIsGb2312OnlyWhereEveryPairIs) {
     }
 }
 
+// Hanzi runs longer than sixteen bytes, started at every place: a pair cut by the sixteen's
+// end is carried over whole blocks of high bytes. One bad pair anywhere in the run, or one
+// lone high byte that puts every pair after it out of step, makes it no GB2312.
+TEST_F(Encoding, LongHanziRunsAreGb2312OnlyWhereEveryPairIs) {
+    // rows filled in part, by assigned cells: hiragana, pinyin, box drawing
+    const std::string run = gb("中文测试第一章") + "\xA4\xA1\xA8\xA1\xA9\xA4" + gb("简体字鼻");
+    const std::string bad[] = {"\xA2\xA1", "\xA8\xBB", "\xA9\xA1", "\xD7\xFA", "\xD7\xFE",
+                               "\xAA\xA1", "\xF8\xA1", "\xB0\xA0", "\xB0"};
+    for (size_t shift = 0; shift < 17; shift++) {
+        std::string lead(shift, 'a');
+        SCOPED_TRACE(shift);
+        EXPECT_EQ(decode(lead + run + run + "x" + run, nullptr).name, "GB2312");
+        for (size_t at = 0; at <= run.size(); at += 2) {
+            SCOPED_TRACE(at);
+            for (const std::string& pair : bad) {
+                SCOPED_TRACE(hex(pair));
+                std::string text = lead + run + run.substr(0, at) + pair + run.substr(at) + "x";
+                EXPECT_NE(decode(text, nullptr).name, "GB2312");
+            }
+        }
+    }
+}
+
+// A long text's start is checked as Big5 before the detector is asked: the pair that the
+// start's end cuts in two is no bad byte, whichever byte it falls on.
+TEST_F(Encoding, LongBig5WithAPairAcrossTheStartsEnd) {
+    std::string text;
+    while (text.size() < 110000) text += traditional;  // over 64 KB in Big5
+    for (size_t shift = 0; shift < 4; shift++) {
+        SCOPED_TRACE(shift);
+        std::string lead(shift, 'a');
+        Decoded d = decode(lead + big5(text), nullptr);
+        EXPECT_EQ(d.name, "Big5");
+        EXPECT_TRUE(d.text == lead + gb(text));
+    }
+}
+
 // Bytes that are no character: one box each, as each encoding's own rule cuts them.
 TEST_F(Encoding, BadSequencesBecomeOneBoxEach) {
     struct Case {
