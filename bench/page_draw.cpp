@@ -160,8 +160,10 @@ void BM_PageSecondFontOnly(benchmark::State& state) {
     pageOfText(state, codesOutsideGb2312(), true);
 }
 
-// The pixels alone: every cell of the page, 16 rows of 16 bytes each.
-void BM_PageMemset(benchmark::State& state) {
+// The pixels alone: `perLine` cells of side x side dots on each of the page's lines, each
+// cell row one memset of a size known when compiled, as the drawing's own stores are.
+template <int side>
+void memsetCells(benchmark::State& state, int perLine, int rowOffset) {
     if (!setUp()) {
         state.SkipWithError("cannot start graphics");
         return;
@@ -170,14 +172,18 @@ void BM_PageMemset(benchmark::State& state) {
     int colour = settings.fgColor;
     for (auto _ : state) {
         for (int line = 0; line < linesPerPage; ++line) {
-            int y = settings.topMargin + line * (settings.glyphSize + settings.lineGap);
-            for (int column = 0; column < glyphsPerLine; ++column)
-                for (int row = 0; row < 16; ++row)
-                    std::memset(screen + (y + row) * screenWidth + column * 16, colour, 16);
+            int y = settings.topMargin + line * (settings.glyphSize + settings.lineGap) + rowOffset;
+            for (int column = 0; column < perLine; ++column)
+                for (int row = 0; row < side; ++row)
+                    std::memset(screen + (y + row) * screenWidth + column * side, colour, side);
         }
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * pageGlyphs);
+    state.SetItemsProcessed(state.iterations() * int64_t(perLine) * linesPerPage);
+}
+
+void BM_PageMemset(benchmark::State& state) {
+    memsetCells<16>(state, glyphsPerLine, 0);
 }
 
 // ASCII: 80 cells a line (x = 0 to 632), the same 28 lines.
@@ -218,24 +224,9 @@ void BM_AsciiPage(benchmark::State& state) {
     doc.textBuf = nullptr;
 }
 
-// The pixels alone: every cell of the ASCII page, 8 rows of 8 bytes each.
+// The ASCII cells sit 4 rows down in their 16-row line.
 void BM_AsciiMemset(benchmark::State& state) {
-    if (!setUp()) {
-        state.SkipWithError("cannot start graphics");
-        return;
-    }
-    uint8_t* screen = const_cast<uint8_t*>(screenPixels());
-    int colour = settings.fgColor;
-    for (auto _ : state) {
-        for (int line = 0; line < linesPerPage; ++line) {
-            int y = settings.topMargin + line * (settings.glyphSize + settings.lineGap) + 4;
-            for (int column = 0; column < asciiPerLine; ++column)
-                for (int row = 0; row < 8; ++row)
-                    std::memset(screen + (y + row) * screenWidth + column * 8, colour, 8);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * pageAscii);
+    memsetCells<8>(state, asciiPerLine, 4);
 }
 
 struct ProgramEnd {};

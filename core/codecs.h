@@ -9,6 +9,7 @@
 #endif
 
 #include "core/charmaps.h"
+#include "render/charset.h"
 
 enum class TextEncoding { gb2312, utf8, gbk, gb18030, big5, utf16le, utf16be };
 
@@ -188,7 +189,7 @@ inline bool isDigitByte(uint8_t c) {
 inline int32_t fourByteIndex(const uint8_t* p, const uint8_t* end) {
     if (end - p < 4 || !isDigitByte(p[1]) || p[2] < 0x81 || p[2] == 0xFF || !isDigitByte(p[3]))
         return -1;
-    return ((int32_t(p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) * 10 + (p[3] - 0x30);
+    return fourByteLinear(p[0], p[1], p[2], p[3]);
 }
 
 inline uint32_t fourByteCode(const uint8_t* p) {

@@ -26,11 +26,16 @@ inline int32_t pairGlyphNumber(int lead, int trail) {
     return (lead - 0x81) * 190 + trail - 0x40 - (trail > 0x7F);
 }
 
+// A four-byte sequence's place in GB18030's order of them, for bytes already checked.
+inline int32_t fourByteLinear(int b1, int b2, int b3, int b4) {
+    return (((b1 - 0x81) * 10 + b2 - 0x30) * 126 + b3 - 0x81) * 10 + b4 - 0x30;
+}
+
 // -1 for bytes that are no four-byte code of the BMP.
 inline int32_t quadGlyphNumber(int b1, int b2, int b3, int b4) {
     if (b1 < 0x81 || b1 > 0xFE || b2 < 0x30 || b2 > 0x39 || b3 < 0x81 || b3 > 0xFE || b4 < 0x30 ||
         b4 > 0x39)
         return -1;
-    int32_t linear = (((b1 - 0x81) * 10 + b2 - 0x30) * 126 + b3 - 0x81) * 10 + b4 - 0x30;
+    int32_t linear = fourByteLinear(b1, b2, b3, b4);
     return linear < quadGlyphCount ? pairGlyphCount + linear : -1;
 }

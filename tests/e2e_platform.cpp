@@ -417,6 +417,15 @@ void FakeUser::closeWindow() {
     sync(x_, False);
 }
 
+// Up to 20 s for pelm's window to appear under the title given.
+bool awaitWindow(FakeUser& user, const char* title) {
+    for (int i = 0; i < 400; ++i) {
+        if (user.findWindow(title)) return true;
+        usleep(50000);
+    }
+    return false;
+}
+
 // pelm in the fake user's X window, at the PELM_SCALE given.
 std::map<std::string, std::string> windowEnvironment(const FakeUser& user,
                                                      const std::string& scale) {
@@ -446,11 +455,7 @@ TEST(PlatformWindow, KeysWheelWindowKeysAndClosing) {
     PelmRun run;
     std::thread pelm([&] { run = runPelm(dir, options); });
 
-    bool found = false;
-    for (int i = 0; i < 400 && !found; ++i) {
-        found = user.findWindow("pelm - doc.txt");
-        if (!found) usleep(50000);
-    }
+    bool found = awaitWindow(user, "pelm - doc.txt");
     int width = 0, height = 0;
     if (found) {
         EXPECT_TRUE(user.windowSize(width, height));
@@ -508,11 +513,7 @@ TEST_P(PlatformWindowScale, AskedFittedOrWarned) {
     options.env = windowEnvironment(user, c.setting);
     PelmRun run;
     std::thread pelm([&] { run = runPelm(dir, options); });
-    bool found = false;
-    for (int i = 0; i < 400 && !found; ++i) {
-        found = user.findWindow("pelm - doc.txt");
-        if (!found) usleep(50000);
-    }
+    bool found = awaitWindow(user, "pelm - doc.txt");
     int width = 0, height = 0;
     std::vector<uint32_t> shown;
     if (found) {
