@@ -63,6 +63,10 @@ void putimage(int left, int top, const void* bitmap, int op);
 // `value` hold the 32-byte `bitmap` (two bytes a row, leftmost dot in the top bit) and whose
 // other planes are empty: `value` on every dot, 0 on the rest. The per-glyph path.
 void putGlyphCell(int left, int top, const uint8_t* bitmap, int value);
+// `count` such cells on one row, the first at (left, top), each `step` dots right of the one
+// before (a negative step goes left), put in their order: what as many putGlyphCell calls put.
+void putGlyphCells(int left, int top, int step, const uint8_t* const* bitmaps, int count,
+                   int value);
 
 // Row-major 640 x 480 colour values; for frames and tests.
 const uint8_t* screenPixels();

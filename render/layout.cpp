@@ -10,6 +10,7 @@
 #include "pager/pageloop.h"
 #include "platform/window.h"
 #include "render/font.h"
+#include "render/glyph.h"
 
 TextCursor cursor;
 CharEnd lastCharEnd;
@@ -77,6 +78,44 @@ static void drawAsciiRun(int first) {
         cursor.curX = uint16_t(x + asciiCell);
     else
         newLine();
+}
+
+// The two-byte codes that follow a glyph of raw text on its line, drawn with it in one call.
+// A code joins only where one by one it would be drawn next on the same line with nothing
+// in between: both bytes before the end, its glyph in the cache (a streamed one would reuse
+// the buffer), and its x short of 32768 so that no 16-bit coordinate wraps. The cursor is
+// left at the last glyph, for advanceGlyph.
+void drawGlyphRun(int32_t offset, int color) {
+    constexpr int longestRun = 64;
+    const uint8_t* bitmaps[longestRun];
+    bitmaps[0] = fetchGlyph(offset);
+    const uint16_t lastX = uint16_t(lineWidth - settings.rightMargin - settings.glyphSize);
+    // Modulo 65536 as the cursor moves: a gap of 65534 is two dots back.
+    const int step = int16_t(uint16_t(settings.glyphSize + settings.charGap));
+    const uint8_t* ahead = unreadText();
+    const uint16_t firstX = cursor.curX;
+    uint16_t x = firstX;
+    int count = 1;
+    if (x < 0x8000) {
+        while (count < longestRun && x < lastX) {
+            uint8_t lead = ahead[0], trail = ahead[1];
+            if (lead < 0x80 || lead == endByte || trail == endByte) break;
+            int32_t next = glyphOffset(lead, trail);
+            int nextX = x + step;
+            if (next < 0 || next > fontCacheSize - glyphBytes || nextX < 0 || nextX >= 0x8000)
+                break;
+            bitmaps[count++] = font.cache + next;
+            x = uint16_t(nextX);
+            ahead += 2;
+        }
+    }
+    if (count == 1) {
+        drawGlyph(bitmaps[0], color);
+        return;
+    }
+    skipBytes(2 * (count - 1));
+    drawGlyphs(bitmaps, count, step, color);
+    cursor.curX = x;
 }
 
 // CR, LF and TAB move the cursor; every other control byte is dropped.
