@@ -9,6 +9,11 @@
 #include "platform/window.h"
 #include "platform/screenstate.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PELM_AVX2_TEXT 1
+#endif
+
 namespace {
 
 constexpr int cellSide = 8;
@@ -17,6 +22,7 @@ constexpr int fontChars = font8x8Last - font8x8First + 1;
 struct CellMasks {
     uint64_t rows[fontChars][cellSide];
     bool blank[fontChars];  // no dot at all: a space
+    uint64_t packed[256];   // by byte: its eight font rows, row 0 lowest; 0 outside the font
 };
 
 // The font table is constant-initialised, so it is complete before this runs.
@@ -27,6 +33,7 @@ const CellMasks cellMasks = [] {
         for (int r = 0; r < cellSide; ++r) {
             t.rows[c][r] = dotMask.masks[font8x8[c][r]];
             if (font8x8[c][r]) t.blank[c] = false;
+            t.packed[c + font8x8First] |= uint64_t(font8x8[c][r]) << (8 * r);
         }
     }
     return t;
@@ -54,17 +61,71 @@ void drawCutCell(const ClipArea& clip, long long x, long long y, int c, int colo
             if (font8x8[c][r] & (0x80 >> j)) plotDot(clip, x + j, y + r, colour);
 }
 
+#ifdef PELM_AVX2_TEXT
+// Four cells side by side are one 32-byte row: each row of them merged in one step, spaces
+// and all, the old pixels kept under their clear dots. Gives the cells done, a multiple of
+// four.
+__attribute__((target("avx2"))) int mergeFoursAvx2(uint8_t* out, const char* text, int count,
+                                                   int colour) {
+    const __m256i firstRow = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0,
+                                              0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
+    const __m256i bit = _mm256_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40,
+                                         0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4,
+                                         2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i ink = _mm256_set1_epi8(char(colour));
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    int done = 0;
+    for (; done + 4 <= count; done += 4, p += 4, out += 4 * cellSide) {
+        const __m256i fonts = _mm256_setr_epi64x(
+            (long long)cellMasks.packed[p[0]], (long long)cellMasks.packed[p[1]],
+            (long long)cellMasks.packed[p[2]], (long long)cellMasks.packed[p[3]]);
+        uint8_t* row = out;
+        for (int r = 0; r < cellSide; ++r, row += screenWidth) {
+            __m256i dots = _mm256_shuffle_epi8(fonts, _mm256_add_epi8(firstRow, _mm256_set1_epi8(char(r))));
+            __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(dots, bit), bit);
+            __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_blendv_epi8(old, ink, set));
+        }
+    }
+    return done;
+}
+
+bool cpuHasAvx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
+// A run of cells wholly inside the clip area, as one call; gives the cells it has drawn.
+int mergeWholeRun(long long x, long long y, const char* text, int count, int colour) {
+#ifdef PELM_AVX2_TEXT
+    if (count >= 4 && cpuHasAvx2()) {
+        markInk(y, y + cellSide - 1);
+        return mergeFoursAvx2(screenState.pixels + y * screenWidth + x, text, count, colour);
+    }
+#endif
+    return 0;
+}
+
 bool inFont(int c) {
     return c >= 0 && c < fontChars;
 }
 
 // Any number of cells, any of them cut by the clip area. Out of line, so that the one-cell
 // path in outtextxy stays short.
-[[gnu::noinline]] void drawCells(long long cellX, long long cellY, const char* text) {
+[[gnu::noinline]] void drawCells(long long cellX, long long cellY, const char* text,
+                                 long long length) {
     ClipArea clip = clipArea();
     if (cellY + cellSide - 1 < clip.top || cellY > clip.bottom) return;
     const bool wholeRows = cellY >= clip.top && cellY + cellSide - 1 <= clip.bottom;
     const int colour = screenState.drawColor;
+    if (wholeRows && cellX >= clip.left) {
+        if (length <= (clip.right - cellX + 1) / cellSide) {
+            int done = mergeWholeRun(cellX, cellY, text, int(length), colour);
+            text += done;
+            cellX += (long long)done * cellSide;
+        }
+    }
     for (const char* p = text; *p && cellX <= clip.right; ++p, cellX += cellSide) {
         int c = (unsigned char)*p - font8x8First;
         if (!inFont(c) || cellMasks.blank[c] || cellX + cellSide - 1 < clip.left) continue;
@@ -77,10 +138,14 @@ bool inFont(int c) {
 
 }  // namespace
 
-// The text is almost always one character, its cell inside the clip area: that case is
-// taken first, with nothing else to work out.
 void outtextxy(int x, int y, const char* text) {
-    if (!text || !*text) return;
+    if (text) outtextRun(x, y, text, int(std::strlen(text)));
+}
+
+// A lone character with its cell inside the clip area is taken first, with nothing else to
+// work out.
+void outtextRun(int x, int y, const char* text, int length) {
+    if (!*text) return;
     const viewporttype& v = screenState.viewport;
     long long cellX = (long long)v.left + x, cellY = (long long)v.top + y;
     if (drawingTrace) drawingTrace->text(cellX, cellY, text, clipArea());
@@ -94,5 +159,5 @@ void outtextxy(int x, int y, const char* text) {
             return;
         }
     }
-    drawCells(cellX, cellY, text);
+    drawCells(cellX, cellY, text, length);
 }

@@ -2,6 +2,11 @@
 #include "render/layout.h"
 
 #include <cctype>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/document.h"
 #include "core/output.h"
@@ -53,6 +58,30 @@ static bool printable(int c) {
     return c >= 0x20 && c <= 0x7E;
 }
 
+// How many of the bytes from `p` on, at most `most`, are printable. Sixteen at a time where
+// they lie before the end byte: a line of prose switches between letters and spaces too often
+// for a test per byte to be guessed.
+static int printableAhead(const uint8_t* p, int most) {
+    int count = 0;
+#ifdef __SSE2__
+    const uint8_t* end = addOffset(doc.textBuf, doc.textSize);  // the end byte
+    while (count < most && end - (p + count) >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + count));
+        __m128i shown = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x1F)),
+                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x7F)));
+        unsigned notShown = ~unsigned(_mm_movemask_epi8(shown)) & 0xFFFF;
+        if (notShown) {
+            count += __builtin_ctz(notShown);
+            return count < most ? count : most;
+        }
+        count += 16;
+    }
+    if (count >= most) return most;
+#endif
+    while (count < most && printable(p[count])) ++count;
+    return count;
+}
+
 // The document's printable bytes that follow `first` on the same line go to outtextxy
 // together: the same cells as one call each, for a fraction of the calls. A run ends short
 // of x 32768, where a lone cell's 16-bit coordinate would wrap and a run's would not.
@@ -62,18 +91,17 @@ static void drawAsciiRun(int first) {
     char run[longestRun + 1];
     const uint8_t* ahead = unreadText();
     const uint16_t lastX = uint16_t(lineWidth - asciiCell - settings.rightMargin);
-    uint16_t x = cursor.curX;
-    int count = 1;
+    const uint16_t stop = lastX < wrapGuard ? lastX : wrapGuard;
+    const uint16_t firstX = cursor.curX;
+    // Each cell that starts short of the stop lets one more byte join.
+    const int room = firstX < stop ? (stop - firstX + asciiCell - 1) / asciiCell : 0;
+    const int count = 1 + printableAhead(ahead, room < longestRun - 1 ? room : longestRun - 1);
+    const uint16_t x = uint16_t(firstX + (count - 1) * asciiCell);
     run[0] = char(first);
-    while (x < lastX && x < wrapGuard && count < longestRun &&
-           printable(ahead[count - 1])) {
-        run[count] = char(ahead[count - 1]);
-        ++count;
-        x = uint16_t(x + asciiCell);
-    }
+    std::memcpy(run + 1, ahead, size_t(count - 1));
     run[count] = 0;
     skipBytes(count - 1);
-    outtextxy(int16_t(cursor.curX), int16_t(uint16_t(cursor.curY + asciiDrop)), run);
+    outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)), run, count);
     if (x < lastX)
         cursor.curX = uint16_t(x + asciiCell);
     else
