@@ -63,29 +63,45 @@ void drawCutCell(const ClipArea& clip, long long x, long long y, int c, int colo
 
 #ifdef PELM_AVX2_TEXT
 // Four cells side by side are one 32-byte row: each row of them merged in one step, spaces
-// and all, the old pixels kept under their clear dots. Gives the cells done, a multiple of
-// four.
-__attribute__((target("avx2"))) int mergeFoursAvx2(uint8_t* out, const char* text, int count,
-                                                   int colour) {
+// and all, the old pixels kept under their clear dots. `fonts` holds the cells' packed rows.
+__attribute__((target("avx2"), always_inline)) inline void mergeFour(uint8_t* at, __m256i fonts,
+                                                                   int colour) {
     const __m256i firstRow = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0,
                                               0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
     const __m256i bit = _mm256_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40,
                                          0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4,
                                          2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
     const __m256i ink = _mm256_set1_epi8(char(colour));
+    for (int r = 0; r < cellSide; ++r, at += screenWidth) {
+        __m256i dots =
+            _mm256_shuffle_epi8(fonts, _mm256_add_epi8(firstRow, _mm256_set1_epi8(char(r))));
+        __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(dots, bit), bit);
+        __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(old, ink, set));
+    }
+}
+
+// Gives the cells done: all of them, or a multiple of four at the screen's end.
+__attribute__((target("avx2"))) int mergeFoursAvx2(uint8_t* out, const uint8_t* limit,
+                                                   const char* text, int count, int colour) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    const uint64_t* packed = cellMasks.packed;
     int done = 0;
-    for (; done + 4 <= count; done += 4, p += 4, out += 4 * cellSide) {
-        const __m256i fonts = _mm256_setr_epi64x(
-            (long long)cellMasks.packed[p[0]], (long long)cellMasks.packed[p[1]],
-            (long long)cellMasks.packed[p[2]], (long long)cellMasks.packed[p[3]]);
-        uint8_t* row = out;
-        for (int r = 0; r < cellSide; ++r, row += screenWidth) {
-            __m256i dots = _mm256_shuffle_epi8(fonts, _mm256_add_epi8(firstRow, _mm256_set1_epi8(char(r))));
-            __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(dots, bit), bit);
-            __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_blendv_epi8(old, ink, set));
-        }
+    for (; done + 4 <= count; done += 4, p += 4, out += 4 * cellSide)
+        mergeFour(out,
+                  _mm256_setr_epi64x((long long)packed[p[0]], (long long)packed[p[1]],
+                                     (long long)packed[p[2]], (long long)packed[p[3]]),
+                  colour);
+    // The last one to three cells as four, the missing ones without dots: the pixels past
+    // the run are written back as they were read. Not where that would pass the screen's end.
+    int left = count - done;
+    if (left && out + (cellSide - 1) * screenWidth + 4 * cellSide <= limit) {
+        mergeFour(out,
+                  _mm256_setr_epi64x((long long)packed[p[0]],
+                                     (long long)(left > 1 ? packed[p[1]] : 0),
+                                     (long long)(left > 2 ? packed[p[2]] : 0), 0),
+                  colour);
+        done = count;
     }
     return done;
 }
@@ -99,9 +115,11 @@ bool cpuHasAvx2() {
 // A run of cells wholly inside the clip area, as one call; gives the cells it has drawn.
 int mergeWholeRun(long long x, long long y, const char* text, int count, int colour) {
 #ifdef PELM_AVX2_TEXT
-    if (count >= 4 && cpuHasAvx2()) {
+    if (cpuHasAvx2()) {
         markInk(y, y + cellSide - 1);
-        return mergeFoursAvx2(screenState.pixels + y * screenWidth + x, text, count, colour);
+        return mergeFoursAvx2(screenState.pixels + y * screenWidth + x,
+                              screenState.pixels + screenWidth * screenHeight, text, count,
+                              colour);
     }
 #endif
     return 0;

@@ -126,8 +126,10 @@ void drawGlyphRun(int32_t offset, int color) {
     int count = 1;
     if (x < 0x8000) {
         while (count < longestRun && x < lastX) {
-            uint8_t lead = ahead[0], trail = ahead[1];
-            if (lead < 0x80 || lead == endByte || trail == endByte) break;
+            uint8_t lead = ahead[0];
+            if (lead < 0x80 || lead == endByte) break;
+            uint8_t trail = ahead[1];  // the end byte, at the latest
+            if (trail == endByte) break;
             int32_t next = glyphOffset(lead, trail);
             int nextX = x + step;
             if (next < 0 || next > fontCacheSize - glyphBytes || nextX < 0 || nextX >= 0x8000)

@@ -354,6 +354,7 @@ TEST_F(GraphicsText, DotsComeFromTheFontTableAndAreClipped) {
         {wholeScreen, 101, 300, "The quick brown fox, 0123456789 ~"},
         {wholeScreen, 608, 200, "_AB_"},
         {wholeScreen, 609, 200, "_AB_"},
+        {wholeScreen, 611, 472, "_%_"},  // the last rows, too near the screen's end for four
         {{0, 0, 400, 400, 1}, 345, 393, "ABCD  efgh"},
         // One character, as the pager draws them ("_" has dots in its outer columns and its
         // last row): whole at the last place on the screen, cut one dot further right, down
