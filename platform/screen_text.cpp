@@ -2,6 +2,7 @@
 // ASCII byte of a page comes here on its own, so a cell inside the clip area is merged a row
 // at a time from masks worked out once, and a space costs a test.
 #include <cstring>
+#include <string>
 
 #include "platform/dotmask.h"
 #include "platform/drawtrace.h"
@@ -137,6 +138,7 @@ bool inFont(int c) {
     if (cellY + cellSide - 1 < clip.top || cellY > clip.bottom) return;
     const bool wholeRows = cellY >= clip.top && cellY + cellSide - 1 <= clip.bottom;
     const int colour = screenState.drawColor;
+    const char* const end = text + length;
     if (wholeRows && cellX >= clip.left) {
         if (length <= (clip.right - cellX + 1) / cellSide) {
             int done = mergeWholeRun(cellX, cellY, text, int(length), colour);
@@ -144,7 +146,7 @@ bool inFont(int c) {
             cellX += (long long)done * cellSide;
         }
     }
-    for (const char* p = text; *p && cellX <= clip.right; ++p, cellX += cellSide) {
+    for (const char* p = text; p < end && cellX <= clip.right; ++p, cellX += cellSide) {
         int c = (unsigned char)*p - font8x8First;
         if (!inFont(c) || cellMasks.blank[c] || cellX + cellSide - 1 < clip.left) continue;
         if (wholeRows && cellX >= clip.left && cellX + cellSide - 1 <= clip.right)
@@ -163,11 +165,12 @@ void outtextxy(int x, int y, const char* text) {
 // A lone character with its cell inside the clip area is taken first, with nothing else to
 // work out.
 void outtextRun(int x, int y, const char* text, int length) {
-    if (!*text) return;
+    if (length <= 0) return;
     const viewporttype& v = screenState.viewport;
     long long cellX = (long long)v.left + x, cellY = (long long)v.top + y;
-    if (drawingTrace) drawingTrace->text(cellX, cellY, text, clipArea());
-    if (!text[1]) {
+    if (drawingTrace) drawingTrace->text(cellX, cellY, std::string(text, size_t(length)).c_str(),
+                                         clipArea());
+    if (length == 1) {
         int c = (unsigned char)*text - font8x8First;
         if (!inFont(c) || cellMasks.blank[c]) return;  // nothing to draw, wherever it is
         ClipArea clip = clipArea();

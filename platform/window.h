@@ -55,7 +55,7 @@ void rectangle(int left, int top, int right, int bottom);
 void setfillstyle(int pattern, int color);
 void floodfill(int x, int y, int border);
 void outtextxy(int x, int y, const char* text);
-// outtextxy of a text whose length is known: `length` characters, then a NUL.
+// outtextxy of the `length` characters from `text` on, whatever follows them.
 void outtextRun(int x, int y, const char* text, int length);
 
 unsigned imagesize(int left, int top, int right, int bottom);

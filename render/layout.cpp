@@ -2,7 +2,6 @@
 #include "render/layout.h"
 
 #include <cctype>
-#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -82,13 +81,13 @@ static int printableAhead(const uint8_t* p, int most) {
     return count;
 }
 
-// The document's printable bytes that follow `first` on the same line go to outtextxy
-// together: the same cells as one call each, for a fraction of the calls. A run ends short
+// The printable byte just read and those that follow it on the same line go to outtextRun
+// together, straight from the text: the same cells as one call each, for a fraction of the
+// calls. A run ends short
 // of x 32768, where a lone cell's 16-bit coordinate would wrap and a run's would not.
-static void drawAsciiRun(int first) {
+static void drawAsciiRun() {
     constexpr int longestRun = 96;
     constexpr uint16_t wrapGuard = 0x8000 - 2 * asciiCell;
-    char run[longestRun + 1];
     const uint8_t* ahead = unreadText();
     const uint16_t lastX = uint16_t(lineWidth - asciiCell - settings.rightMargin);
     const uint16_t stop = lastX < wrapGuard ? lastX : wrapGuard;
@@ -97,11 +96,9 @@ static void drawAsciiRun(int first) {
     const int room = firstX < stop ? (stop - firstX + asciiCell - 1) / asciiCell : 0;
     const int count = 1 + printableAhead(ahead, room < longestRun - 1 ? room : longestRun - 1);
     const uint16_t x = uint16_t(firstX + (count - 1) * asciiCell);
-    run[0] = char(first);
-    std::memcpy(run + 1, ahead, size_t(count - 1));
-    run[count] = 0;
     skipBytes(count - 1);
-    outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)), run, count);
+    outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
+               reinterpret_cast<const char*>(ahead - 1), count);
     if (x < lastX)
         cursor.curX = uint16_t(x + asciiCell);
     else
@@ -191,7 +188,7 @@ static int32_t nextConvertedChar() {
         if (c == carriageReturn && !nextIsLeadByte()) nextByte();
         if (c >= 0x80) return convertedCode(c);
         if (printable(c))
-            drawAsciiRun(c);
+            drawAsciiRun();
         else
             controlChar(c);
     }
@@ -213,7 +210,7 @@ int32_t nextChar() {
             found = true;
             lastCharEnd = trail == endOfText ? CharEnd::cutCode : CharEnd::glyph;
         } else if (printable(c)) {
-            drawAsciiRun(c);
+            drawAsciiRun();
         } else {
             controlChar(c);
         }
