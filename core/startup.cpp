@@ -185,7 +185,7 @@ static void takeChar() {
     int32_t offset = nextChar();
     // Every complete code is drawn, the text's last one too.
     if (lastCharEnd == CharEnd::glyph && !(quiet && quietLayout.active)) {
-        if (quiet || doc.converted)
+        if (quiet)
             drawGlyph(fetchGlyph(offset), settings.fgColor);
         else
             drawGlyphRun(offset, settings.fgColor);

@@ -105,37 +105,53 @@ static void drawAsciiRun() {
         newLine();
 }
 
-// The two-byte codes that follow a glyph of raw text on its line, drawn with it in one call.
-// A code joins only where one by one it would be drawn next on the same line with nothing
-// in between: both bytes before the end, its glyph in the cache (a streamed one would reuse
-// the buffer), and its x short of 32768 so that no 16-bit coordinate wraps. The cursor is
-// left at the last glyph, for advanceGlyph.
+// The glyph of the two-byte code at `ahead` if it may join a run: both bytes before the end,
+// the glyph in memory for the whole run (a streamed one would reuse the buffer). Null where
+// the code must go one by one.
+template <bool converted>
+static const uint8_t* runGlyph(const uint8_t* ahead) {
+    uint8_t lead = ahead[0];
+    if (lead < 0x80 || lead == endByte) return nullptr;
+    uint8_t trail = ahead[1];  // the end byte, at the latest
+    if (trail == endByte) return nullptr;
+    if constexpr (converted) {
+        if (trail >= 0x30 && trail <= 0x39) return nullptr;  // a four-byte code
+        return heldGlyph(convertedPairOffset(lead, trail));
+    } else {
+        return heldGlyph(glyphOffset(lead, trail));
+    }
+}
+
+// The codes that follow the glyph just read on its line, drawn with it in one call. A code
+// joins only where one by one it would be drawn next on the same line with nothing in
+// between, and its x stays short of 32768 so that no 16-bit coordinate wraps. Gives the
+// glyphs, the last one's x in `x`.
+template <bool converted>
+static int collectRun(const uint8_t** bitmaps, int longest, int step, uint16_t& x) {
+    const uint16_t lastX = uint16_t(lineWidth - settings.rightMargin - settings.glyphSize);
+    const uint8_t* ahead = unreadText();
+    int count = 1;
+    if (x >= 0x8000) return count;
+    while (count < longest && x < lastX) {
+        const uint8_t* bitmap = runGlyph<converted>(ahead);
+        int nextX = x + step;
+        if (!bitmap || nextX < 0 || nextX >= 0x8000) break;
+        bitmaps[count++] = bitmap;
+        x = uint16_t(nextX);
+        ahead += 2;
+    }
+    return count;
+}
+
 void drawGlyphRun(int32_t offset, int color) {
     constexpr int longestRun = 64;
     const uint8_t* bitmaps[longestRun];
     bitmaps[0] = fetchGlyph(offset);
-    const uint16_t lastX = uint16_t(lineWidth - settings.rightMargin - settings.glyphSize);
     // Modulo 65536 as the cursor moves: a gap of 65534 is two dots back.
     const int step = int16_t(uint16_t(settings.glyphSize + settings.charGap));
-    const uint8_t* ahead = unreadText();
-    const uint16_t firstX = cursor.curX;
-    uint16_t x = firstX;
-    int count = 1;
-    if (x < 0x8000) {
-        while (count < longestRun && x < lastX) {
-            uint8_t lead = ahead[0];
-            if (lead < 0x80 || lead == endByte) break;
-            uint8_t trail = ahead[1];  // the end byte, at the latest
-            if (trail == endByte) break;
-            int32_t next = glyphOffset(lead, trail);
-            int nextX = x + step;
-            if (next < 0 || next > fontCacheSize - glyphBytes || nextX < 0 || nextX >= 0x8000)
-                break;
-            bitmaps[count++] = font.cache + next;
-            x = uint16_t(nextX);
-            ahead += 2;
-        }
-    }
+    uint16_t x = cursor.curX;
+    int count = doc.converted ? collectRun<true>(bitmaps, longestRun, step, x)
+                              : collectRun<false>(bitmaps, longestRun, step, x);
     if (count == 1) {
         drawGlyph(bitmaps[0], color);
         return;
