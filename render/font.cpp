@@ -126,13 +126,6 @@ const uint8_t* fetchGlyph(int32_t offset) {
     return streamGlyph(font.fontStream, offset);
 }
 
-const uint8_t* heldGlyph(int32_t offset) {
-    if (offset >= 0 && offset <= fontCacheSize - glyphBytes) return font.cache + offset;
-    if (offset >= secondFontTag && font.secondStream)
-        return heldFontBytes(font.secondStream, offset - secondFontTag, glyphBytes);
-    return nullptr;
-}
-
 const uint8_t* bannerGlyph(int32_t offset) {
     if (offset < 0 || offset > fontCacheSize - glyphBytes) return emptyGlyph;
     return font.cache + offset;

@@ -38,9 +38,6 @@ bool loadFontCache();
 // Opens font.fontStream at settings.fontPath; false when it cannot be opened.
 bool openFontStream();
 const uint8_t* fetchGlyph(int32_t offset);
-// fetchGlyph's glyph where it lies in memory that no later fetch overwrites (the cache, a
-// second font held whole once opened); null where it would be read or looked for.
-const uint8_t* heldGlyph(int32_t offset);
 // Banner glyphs come from the cache only.
 const uint8_t* bannerGlyph(int32_t offset);
 void resetFont();

@@ -2,6 +2,7 @@
 #include "render/layout.h"
 
 #include <cctype>
+#include <cstring>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -105,21 +106,35 @@ static void drawAsciiRun() {
         newLine();
 }
 
-// The glyph of the two-byte code at `ahead` if it may join a run: both bytes before the end,
-// the glyph in memory for the whole run (a streamed one would reuse the buffer). Null where
-// the code must go one by one.
+// The glyph offset of the two-byte code at `ahead` if it may join a run: both bytes before
+// the end, and no four-byte code. Negative where the code must go one by one.
 template <bool converted>
-static const uint8_t* runGlyph(const uint8_t* ahead) {
+static int32_t runCode(const uint8_t* ahead) {
+    constexpr int32_t alone = -1;
     uint8_t lead = ahead[0];
-    if (lead < 0x80 || lead == endByte) return nullptr;
+    if (lead < 0x80 || lead == endByte) return alone;
     uint8_t trail = ahead[1];  // the end byte, at the latest
-    if (trail == endByte) return nullptr;
+    if (trail == endByte) return alone;
     if constexpr (converted) {
-        if (trail >= 0x30 && trail <= 0x39) return nullptr;  // a four-byte code
-        return heldGlyph(convertedPairOffset(lead, trail));
+        if (trail >= 0x30 && trail <= 0x39) return alone;
+        return convertedPairOffset(lead, trail);
     } else {
-        return heldGlyph(glyphOffset(lead, trail));
+        int32_t offset = glyphOffset(lead, trail);
+        return offset < 0 ? alone : offset;  // fetchGlyph's empty cell; rare
     }
+}
+
+struct GlyphRun {
+    static constexpr int longest = 64;
+    const uint8_t* bitmaps[longest];
+    GlyphBitmap streamed[longest];  // glyphs read into the font's one buffer, kept apart
+};
+
+// A streamed glyph leaves the font's buffer for the next one.
+static const uint8_t* keptGlyph(GlyphRun& run, int at, const uint8_t* bitmap) {
+    if (bitmap != font.glyphBuffer) return bitmap;
+    std::memcpy(run.streamed[at], bitmap, glyphBytes);
+    return run.streamed[at];
 }
 
 // The codes that follow the glyph just read on its line, drawn with it in one call. A code
@@ -127,16 +142,19 @@ static const uint8_t* runGlyph(const uint8_t* ahead) {
 // between, and its x stays short of 32768 so that no 16-bit coordinate wraps. Gives the
 // glyphs, the last one's x in `x`.
 template <bool converted>
-static int collectRun(const uint8_t** bitmaps, int longest, int step, uint16_t& x) {
+static int collectRun(GlyphRun& run, int step, uint16_t& x) {
     const uint16_t lastX = uint16_t(lineWidth - settings.rightMargin - settings.glyphSize);
     const uint8_t* ahead = unreadText();
     int count = 1;
     if (x >= 0x8000) return count;
-    while (count < longest && x < lastX) {
-        const uint8_t* bitmap = runGlyph<converted>(ahead);
+    while (count < GlyphRun::longest && x < lastX) {
+        int32_t offset = runCode<converted>(ahead);
         int nextX = x + step;
-        if (!bitmap || nextX < 0 || nextX >= 0x8000) break;
-        bitmaps[count++] = bitmap;
+        if (offset < 0 || nextX < 0 || nextX >= 0x8000) break;
+        run.bitmaps[count] = offset <= fontCacheSize - glyphBytes
+                                 ? font.cache + offset
+                                 : keptGlyph(run, count, fetchGlyph(offset));
+        ++count;
         x = uint16_t(nextX);
         ahead += 2;
     }
@@ -144,20 +162,18 @@ static int collectRun(const uint8_t** bitmaps, int longest, int step, uint16_t& 
 }
 
 void drawGlyphRun(int32_t offset, int color) {
-    constexpr int longestRun = 64;
-    const uint8_t* bitmaps[longestRun];
-    bitmaps[0] = fetchGlyph(offset);
+    GlyphRun run;
+    run.bitmaps[0] = keptGlyph(run, 0, fetchGlyph(offset));
     // Modulo 65536 as the cursor moves: a gap of 65534 is two dots back.
     const int step = int16_t(uint16_t(settings.glyphSize + settings.charGap));
     uint16_t x = cursor.curX;
-    int count = doc.converted ? collectRun<true>(bitmaps, longestRun, step, x)
-                              : collectRun<false>(bitmaps, longestRun, step, x);
+    int count = doc.converted ? collectRun<true>(run, step, x) : collectRun<false>(run, step, x);
     if (count == 1) {
-        drawGlyph(bitmaps[0], color);
+        drawGlyph(run.bitmaps[0], color);
         return;
     }
     skipBytes(2 * (count - 1));
-    drawGlyphs(bitmaps, count, step, color);
+    drawGlyphs(run.bitmaps, count, step, color);
     cursor.curX = x;
 }
 
