@@ -143,7 +143,7 @@ PelmRun pagedThrough(const std::string& bytes, const char* encoding, const std::
     return runPelm(dir, options);
 }
 
-// Raw text draws a line's glyphs together, converted text one by one: the same characters
+// Raw and converted text find a line's run of glyphs each their own way: the same characters
 // must land on the same dots whatever the margins, gaps and colours, glyphs cut at the right
 // edge or overlapping each other, and coordinates past 32767 included.
 TEST(EncodingShown, RawTextLooksLikeItsUtf8UnderAnyLayout) {
