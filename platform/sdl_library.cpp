@@ -37,7 +37,7 @@ bool loadSdl(std::string& reason) {
     if (!load.tried) {
         load.tried = true;
         // Never closed: SDL's threads and exit handlers may outlive the window.
-        void* library = dlopen(sdlSoname, RTLD_NOW | RTLD_LOCAL);
+        void* library = dlopen(sdlSoname, RTLD_LAZY | RTLD_LOCAL);
         if (!library) {
             const char* error = dlerror();
             load.failure = error ? error : std::string("cannot load ") + sdlSoname;
