@@ -114,9 +114,9 @@ void putCutCell(const ClipArea& clip, long long x, long long y, const uint8_t* b
         if (y + r < clip.top || y + r > clip.bottom) continue;
         uint64_t row[2] = {dotMask.masks[bitmap[2 * r]] & colour,
                            dotMask.masks[bitmap[2 * r + 1]] & colour};
+        markInk(y + r, y + r);
         std::memcpy(screenState.pixels + (y + r) * screenWidth + x + first,
                     reinterpret_cast<const uint8_t*>(row) + first, size_t(last - first + 1));
-        markInk(y + r, y + r);
     }
 }
 
@@ -130,8 +130,9 @@ void putGlyphCell(int left, int top, const uint8_t* bitmap, int value) {
     if (drawingTrace) drawingTrace->glyphCell(x, y, clip);
     if (x >= clip.left && y >= clip.top && x + cellSide - 1 <= clip.right &&
         y + cellSide - 1 <= clip.bottom) {
+        coverRows(int(y), int(y) + cellSide - 1, int(x), int(x) + cellSide);
         putWholeCell(int(x), int(y), bitmap, value);
-        markInk(y, y + cellSide - 1);
+        noteInk(y, y + cellSide - 1);
         return;
     }
     putCutCell(clip, x, y, bitmap, value);
@@ -151,6 +152,12 @@ void putGlyphCells(int left, int top, int step, const uint8_t* const* bitmaps, i
         for (int i = 0; i < count; ++i) putGlyphCell(left + i * step, top, bitmaps[i], value);
         return;
     }
+    // Cells that meet or overlap cover one span; wider steps leave gaps the cover must clear.
+    if (step >= -cellSide && step <= cellSide)
+        coverRows(int(y), int(y) + cellSide - 1, int(lowX), int(highX) + cellSide);
+    else
+        for (int i = 0; i < count; ++i)
+            coverRows(int(y), int(y) + cellSide - 1, int(x) + i * step, int(x) + i * step + cellSide);
     putWholeRun(int(x), int(y), step, bitmaps, count, value);
-    markInk(y, y + cellSide - 1);
+    noteInk(y, y + cellSide - 1);
 }

@@ -95,6 +95,7 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
     uint8_t* row = out + 4;
     std::memset(row, 0, size_t(height) * 4 * rowBytes);
     // The columns on the screen, found once for every row.
+    settleRows(std::max(0LL, y0), std::min<long long>(screenHeight - 1, y0 + height - 1));
     int firstColumn = int(std::clamp<long long>(-x0, 0, width));
     int endColumn = int(std::clamp<long long>(screenWidth - x0, firstColumn, width));
     for (int r = 0; r < height; ++r, row += 4 * rowBytes) {

@@ -1,4 +1,5 @@
 // The screen itself: its state, colours, viewport, clearing and single pixels.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/window.h"
@@ -9,11 +10,68 @@ ScreenState screenState;
 
 namespace {
 
+void settleRow(int y) {
+    ScreenState& s = screenState;
+    uint8_t* row = s.pixels + y * screenWidth;
+    if (s.pending[y] == ScreenState::rowUncovered) {
+        std::memset(row, 0, screenWidth);
+    } else {
+        const ScreenState::Span span = s.covered[y];
+        std::memset(row, 0, span.from);
+        std::memset(row + span.to, 0, screenWidth - span.to);
+    }
+    s.pending[y] = ScreenState::rowTrue;
+}
+
+}  // namespace
+
+void settleRows(long long top, long long bottom) {
+    ScreenState& s = screenState;
+    int first = int(std::max<long long>(top, s.pendingTop));
+    int last = int(std::min<long long>(bottom, s.pendingBottom));
+    for (int y = first; y <= last; ++y)
+        if (s.pending[y] != ScreenState::rowTrue) settleRow(y);
+}
+
+void settleScreen() {
+    ScreenState& s = screenState;
+    settleRows(s.pendingTop, s.pendingBottom);
+    s.pendingTop = screenHeight;
+    s.pendingBottom = -1;
+}
+
+void coverRows(int top, int bottom, int from, int to) {
+    ScreenState& s = screenState;
+    int first = std::max(top, s.pendingTop), last = std::min(bottom, s.pendingBottom);
+    for (int y = first; y <= last; ++y) {
+        if (s.pending[y] == ScreenState::rowTrue) continue;
+        ScreenState::Span& span = s.covered[y];
+        uint8_t* row = s.pixels + y * screenWidth;
+        if (s.pending[y] == ScreenState::rowUncovered) {
+            span = {int16_t(from), int16_t(to)};
+            s.pending[y] = ScreenState::rowCovered;
+        } else if (from >= span.to) {
+            std::memset(row + span.to, 0, from - span.to);
+            span.to = int16_t(to);
+        } else if (to <= span.from) {
+            std::memset(row + to, 0, span.from - to);
+            span.from = int16_t(from);
+        } else {
+            span = {int16_t(std::min<int>(span.from, from)), int16_t(std::max<int>(span.to, to))};
+        }
+    }
+}
+
+namespace {
+
+// The clear itself waits: the rows drawn since the last clear, and those still waiting, are
+// marked to be cleared when first touched or read.
 void clearInkedRows() {
     ScreenState& s = screenState;
-    if (s.inkTop <= s.inkBottom)
-        std::memset(s.pixels + s.inkTop * screenWidth, 0,
-                    size_t(s.inkBottom - s.inkTop + 1) * screenWidth);
+    int top = std::min(s.inkTop, s.pendingTop), bottom = std::max(s.inkBottom, s.pendingBottom);
+    if (top <= bottom) std::memset(s.pending + top, ScreenState::rowUncovered, bottom - top + 1);
+    s.pendingTop = top;
+    s.pendingBottom = bottom;
     s.inkTop = screenHeight;
     s.inkBottom = -1;
 }
@@ -30,6 +88,7 @@ void resetGraphics() {
 }
 
 const uint8_t* screenPixels() {
+    settleScreen();
     return screenState.pixels;
 }
 
@@ -54,6 +113,7 @@ void cleardevice() {
 
 void clearviewport() {
     const viewporttype& v = screenState.viewport;
+    settleRows(v.top, v.bottom);
     for (int y = v.top; y <= v.bottom; ++y)
         std::memset(screenState.pixels + y * screenWidth + v.left, 0, v.right - v.left + 1);
 }
@@ -78,5 +138,6 @@ int getpixel(int x, int y) {
     const viewporttype& v = screenState.viewport;
     long long sx = (long long)v.left + x, sy = (long long)v.top + y;
     if (!insideClip(clipArea(), sx, sy)) return 0;
+    settleRows(sy, sy);
     return screenState.pixels[sy * screenWidth + sx];
 }

@@ -27,6 +27,7 @@ FillWork work;
 void findRuns(const ClipArea& clip, uint8_t border) {
     work.runs.clear();
     work.rowStart.clear();
+    settleRows(clip.top, clip.bottom);
     for (int y = clip.top; y <= clip.bottom; ++y) {
         work.rowStart.push_back(int(work.runs.size()));
         const uint8_t* row = screenState.pixels + y * screenWidth;
@@ -73,9 +74,9 @@ void fillFrom(const ClipArea& clip, int x, int y, uint8_t border, uint8_t color)
         for (int i = work.rowStart[row]; i < work.rowStart[row + 1]; ++i) {
             const Run& run = work.runs[i];
             if (run.reached) {
+                markInk(clip.top + row, clip.top + row);
                 std::memset(screenState.pixels + (clip.top + row) * screenWidth + run.left, color,
                             run.right - run.left + 1);
-                markInk(clip.top + row, clip.top + row);
             }
         }
 }

@@ -13,13 +13,35 @@ struct ScreenState {
     // The rows that may hold a dot other than 0 (none when inkTop > inkBottom). Clearing
     // clears these alone: a short page no longer costs a clear of the whole screen.
     int inkTop = screenHeight, inkBottom = -1;
+    // Rows cleared in name only: a page of glyph cells overwrites them whole, so the clear
+    // waits. Such a row is true only in covered[y] = [from, to), written since, and is made
+    // true (the rest cleared) before anything else writes or reads it.
+    int pendingTop = screenHeight, pendingBottom = -1;
+    enum : uint8_t { rowTrue, rowUncovered, rowCovered };
+    uint8_t pending[screenHeight] = {};  // one byte a row, so that a clear marks them at once
+    struct Span {
+        int16_t from, to;
+    } covered[screenHeight] = {};
 };
 extern ScreenState screenState;
 
-// Every write of a dot other than 0 marks its rows, which lie on the screen.
-inline void markInk(long long top, long long bottom) {
+// Clears what the glyphs have not covered in the waiting rows of top..bottom.
+void settleRows(long long top, long long bottom);
+// Every reader of the pixels comes through here first.
+void settleScreen();
+// Whole glyph cells over rows top..bottom, columns from..to - 1: waiting rows need no clear there.
+void coverRows(int top, int bottom, int from, int to);
+
+inline void noteInk(long long top, long long bottom) {
     if (top < screenState.inkTop) screenState.inkTop = int(top);
     if (bottom > screenState.inkBottom) screenState.inkBottom = int(bottom);
+}
+
+// Every write but a whole glyph cell marks its rows, which lie on the screen, before it stores.
+inline void markInk(long long top, long long bottom) {
+    if (top <= screenState.pendingBottom && bottom >= screenState.pendingTop)
+        settleRows(top, bottom);
+    noteInk(top, bottom);
 }
 
 // Screen coordinates, corners included; never empty, always inside the screen.
@@ -41,6 +63,6 @@ inline bool insideClip(const ClipArea& clip, long long x, long long y) {
 
 inline void plotDot(const ClipArea& clip, long long x, long long y, int color) {
     if (!insideClip(clip, x, y)) return;
-    screenState.pixels[y * screenWidth + x] = uint8_t(color);
     markInk(y, y);
+    screenState.pixels[y * screenWidth + x] = uint8_t(color);
 }
