@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/font8x8.h"
@@ -241,6 +242,87 @@ TEST_F(GraphicsClear, ClearDeviceClearsWhatEveryDrawingCallLeft) {
         c.draw();
         resetGraphics();
         EXPECT_EQ(countOf(0), screenWidth * screenHeight);
+    }
+}
+
+// A clear may wait for the glyph cells that overwrite its rows; nothing drawn or read after
+// it may tell. Pages of mixed drawing, read as they go, must come out as when every clear is
+// made whole at once (a read of the screen straight after it).
+TEST_F(GraphicsClear, AWaitingClearShowsNoStalePixel) {
+    uint8_t glyphs[3][32];
+    for (int g = 0; g < 3; ++g)
+        for (int i = 0; i < 32; ++i) glyphs[g][i] = uint8_t((i * 37 + g * 91) ^ (0x5a << g));
+    const uint8_t* run[40];
+    for (int i = 0; i < 40; ++i) run[i] = glyphs[i % 3];
+    std::vector<uint8_t> saved(imagesize(0, 0, 40, 30));
+    std::vector<int> reads;
+    const std::vector<std::function<void()>> pages = {
+        [&] {  // every row and column touched, as a full page of hanzi is
+            putGlyphCells(0, 0, 16, run, 40, WHITE);
+            putGlyphCells(4, 20, 20, run, 30, YELLOW);    // gaps between the cells
+            putGlyphCells(2, 40, 12, run, 40, CYAN);      // cells over each other
+            putGlyphCells(600, 60, -16, run, 30, GREEN);  // going left
+            for (int x : {100, 300, 116, 84, 200}) putGlyphCell(x, 80, glyphs[x % 3], RED);
+            outtextxy(8, 64, "Ab c");  // text merged over waiting rows
+            putGlyphCell(630, 120, glyphs[1], MAGENTA);  // cut by the screen's edge
+            putGlyphCells(0, 448, 16, run, 40, BLUE);
+            reads.push_back(getpixel(5, 21));
+            reads.push_back(getpixel(639, 470));
+        },
+        [&] {  // much less than the page before, through a viewport that cuts a run
+            setviewport(50, 140, 300, 200, 1);
+            putGlyphCells(-8, 10, 16, run, 20, WHITE);
+            setviewport(0, 0, screenWidth - 1, screenHeight - 1, 1);
+            putGlyphCells(32, 40, 16, run, 10, LIGHTRED);
+            getimage(20, 30, 60, 60, saved.data());  // rows the page before drew
+            reads.push_back(getpixel(20, 305));
+            line(0, 295, 639, 310);
+            rectangle(100, 302, 140, 330);
+            putimage(300, 305, saved.data(), COPY_PUT);
+            outtextxy(0, 470, "status");
+        },
+        [&] {  // a fill that reads rows the page before drew, and a pop-up over the page
+            setfillstyle(SOLID_FILL, BLUE);
+            setviewport(90, 296, 150, 335, 1);
+            floodfill(1, 1, getcolor());  // borders drawn by the page before would stop it
+            setviewport(0, 0, screenWidth - 1, screenHeight - 1, 1);
+            putGlyphCells(16, 0, 16, run, 38, WHITE);
+            putGlyphCells(16, 16, 16, run, 38, WHITE);
+            getimage(10, 4, 50, 34, saved.data());
+            rectangle(10, 4, 50, 34);
+            floodfill(20, 20, getcolor());
+            outtextxy(14, 10, "help");
+            putimage(10, 4, saved.data(), COPY_PUT);
+            setviewport(30, 0, 100, 50, 1);
+            clearviewport();
+            setviewport(0, 0, screenWidth - 1, screenHeight - 1, 1);
+        },
+        [&] { putGlyphCells(64, 200, 16, run, 4, WHITE); },
+        [] {},  // an empty page after the clear
+    };
+    auto drawAll = [&](bool clearAtOnce) {
+        resetGraphics();
+        reads.clear();
+        std::vector<Screen> shown;
+        paintPattern();
+        for (size_t p = 0; p < pages.size(); ++p) {
+            // Two clears with nothing read between them, after every second page.
+            for (int clears = 0; clears < (p % 2 ? 2 : 1); ++clears) {
+                cleardevice();
+                if (clearAtOnce) EXPECT_EQ(countOf(0), screenWidth * screenHeight);
+                if (clears == 0 && p % 2) putGlyphCells(0, 100, 16, run, 40, WHITE);
+            }
+            pages[p]();
+            shown.push_back(snapshot());
+        }
+        shown.push_back(Screen(reads.begin(), reads.end()));
+        return shown;
+    };
+    const std::vector<Screen> waited = drawAll(false), atOnce = drawAll(true);
+    ASSERT_EQ(waited.size(), atOnce.size());
+    for (size_t i = 0; i < waited.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        EXPECT_TRUE(waited[i] == atOnce[i]);
     }
 }
 
