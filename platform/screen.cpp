@@ -10,16 +10,13 @@ ScreenState screenState;
 
 namespace {
 
+// A row the glyphs have covered in part.
 void settleRow(int y) {
     ScreenState& s = screenState;
     uint8_t* row = s.pixels + y * screenWidth;
-    if (s.pending[y] == ScreenState::rowUncovered) {
-        std::memset(row, 0, screenWidth);
-    } else {
-        const ScreenState::Span span = s.covered[y];
-        std::memset(row, 0, span.from);
-        std::memset(row + span.to, 0, screenWidth - span.to);
-    }
+    const ScreenState::Span span = s.covered[y];
+    if (span.from > 0) std::memset(row, 0, span.from);
+    if (span.to < screenWidth) std::memset(row + span.to, 0, screenWidth - span.to);
     s.pending[y] = ScreenState::rowTrue;
 }
 
@@ -29,8 +26,19 @@ void settleRows(long long top, long long bottom) {
     ScreenState& s = screenState;
     int first = int(std::max<long long>(top, s.pendingTop));
     int last = int(std::min<long long>(bottom, s.pendingBottom));
-    for (int y = first; y <= last; ++y)
-        if (s.pending[y] != ScreenState::rowTrue) settleRow(y);
+    // Untouched rows side by side are cleared as one block: a row at a time costs far more.
+    for (int y = first; y <= last;) {
+        if (s.pending[y] != ScreenState::rowUncovered) {
+            if (s.pending[y] == ScreenState::rowCovered) settleRow(y);
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        while (end <= last && s.pending[end] == ScreenState::rowUncovered) ++end;
+        std::memset(s.pixels + y * screenWidth, 0, size_t(end - y) * screenWidth);
+        std::memset(s.pending + y, ScreenState::rowTrue, end - y);
+        y = end;
+    }
 }
 
 void settleScreen() {
