@@ -260,9 +260,11 @@ TEST_F(GraphicsClear, AWaitingClearShowsNoStalePixel) {
         [&] {  // every row and column touched, as a full page of hanzi is
             putGlyphCells(0, 0, 16, run, 40, WHITE);
             putGlyphCells(4, 20, 20, run, 30, YELLOW);    // gaps between the cells
+            reads.push_back(getpixel(2, 21));   // left of the cells
+            reads.push_back(getpixel(22, 25));  // between two of them
             putGlyphCells(2, 40, 12, run, 40, CYAN);      // cells over each other
             putGlyphCells(600, 60, -16, run, 30, GREEN);  // going left
-            for (int x : {100, 300, 116, 84, 200}) putGlyphCell(x, 80, glyphs[x % 3], RED);
+            for (int x : {100, 300, 116, 84, 40, 200}) putGlyphCell(x, 80, glyphs[x % 3], RED);
             outtextxy(8, 64, "Ab c");  // text merged over waiting rows
             putGlyphCell(630, 120, glyphs[1], MAGENTA);  // cut by the screen's edge
             putGlyphCells(0, 448, 16, run, 40, BLUE);
@@ -270,11 +272,11 @@ TEST_F(GraphicsClear, AWaitingClearShowsNoStalePixel) {
             reads.push_back(getpixel(639, 470));
         },
         [&] {  // much less than the page before, through a viewport that cuts a run
+            putGlyphCells(32, 40, 16, run, 10, LIGHTRED);
+            getimage(20, 30, 60, 60, saved.data());  // rows the page before drew
             setviewport(50, 140, 300, 200, 1);
             putGlyphCells(-8, 10, 16, run, 20, WHITE);
             setviewport(0, 0, screenWidth - 1, screenHeight - 1, 1);
-            putGlyphCells(32, 40, 16, run, 10, LIGHTRED);
-            getimage(20, 30, 60, 60, saved.data());  // rows the page before drew
             reads.push_back(getpixel(20, 305));
             line(0, 295, 639, 310);
             rectangle(100, 302, 140, 330);
