@@ -218,7 +218,7 @@ inline Step big5Step(const uint8_t* p, const uint8_t* end) {
     if (lead < 0x81 || lead == 0xFF || end - p < 2 || p[1] < 0x40 || p[1] == 0xFF)
         return {1, badSequence};
     uint32_t code = charMaps.big5Pair[(lead - 0x81) * pairTrails + p[1] - 0x40];
-    return code ? Step{2, code} : Step{1, badSequence};
+    return code ? Step{2, code & ~big5SharedCode} : Step{1, badSequence};
 }
 
 // --- UTF-16 --------------------------------------------------------------------------------

@@ -4,10 +4,16 @@
 // were (Chinese UTF-8 shrinks by a third, GBK stays as it is), so writing seldom overtakes
 // reading, and a long file needs no second block. Where it would (a bad byte becomes a
 // two-byte "□", UTF-16 "ß" a four-byte code), the rest goes to a block of its own.
+//
+// Big5 taken on trial, by its start alone, is converted in place only as far as the bytes
+// can be read back from their codes, and given up at its first bad sequence: the file was
+// no Big5 then, and what it is must be found from the bytes as loaded. Checking the whole
+// file before converting it cost a second table lookup per pair.
 #include "core/convert.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/document.h"
 
@@ -23,6 +29,8 @@ struct Conversion {
     uint8_t* out;
     bool inPlace;   // out writes into the block that in still reads
     bool fourByte;  // see ConvertedText
+    bool onTrial;   // Big5 that a bad sequence proves to be none
+    bool refused;   // on trial, a bad sequence was met; it stopped there
 };
 
 // Eight two-byte codes written with one store.
@@ -34,10 +42,11 @@ inline void putEightCodes(uint8_t*& out, const uint32_t* codes) {
 }
 
 // Sixteen bytes at once where they are ASCII, or eight GBK pairs shown as they are, or
-// eight Big5 pairs with two-byte codes. In place and not yet moved, kept bytes need no
-// writing.
+// eight Big5 pairs with two-byte codes (`big5Mask` keeps big5SharedCode where the pairs must
+// read back). In place and not yet moved, kept bytes need no writing.
 template <TextEncoding encoding>
-inline bool convertSixteen(const uint8_t*& in, const uint8_t* end, uint8_t*& out) {
+inline bool convertSixteen(const uint8_t*& in, const uint8_t* end, uint8_t*& out,
+                           uint32_t big5Mask) {
     Bytes16 v;
     if (!load16(in, end, &v)) return false;
     bool kept = allAscii(v);
@@ -56,8 +65,9 @@ inline bool convertSixteen(const uint8_t*& in, const uint8_t* end, uint8_t*& out
             bool twoByte = true;
             // The bytes read again from memory: taken out of the vector, each one is spilt.
             for (int i = 0; i < 8; i++) {
-                codes[i] = charMaps.big5Pair[(in[2 * i] - 0x81) * pairTrails + in[2 * i + 1] - 0x40];
-                twoByte &= codes[i] - 0x100 < 0xFF00;  // neither none (0) nor four bytes
+                codes[i] =
+                    charMaps.big5Pair[(in[2 * i] - 0x81) * pairTrails + in[2 * i + 1] - 0x40];
+                twoByte &= (codes[i] & big5Mask) - 0x100 < 0xFF00;  // neither none nor four bytes
             }
             if (!twoByte) return false;
             putEightCodes(out, codes);
@@ -116,8 +126,17 @@ inline bool convertFiveHanzi(const uint8_t*& in, const uint8_t* end, uint8_t*& o
     return true;
 }
 
+// A Big5 pair whose code another pair gives too: once written over, its bytes are lost.
+template <TextEncoding encoding>
+inline bool sharesItsCode(const uint8_t* in, Step step) {
+    if constexpr (encoding != TextEncoding::big5) return false;
+    return step.length == 2 &&
+           charMaps.big5Pair[(in[0] - 0x81) * pairTrails + in[1] - 0x40] & big5SharedCode;
+}
+
 // Converts up to `stop` (a character may run past it, never past the end). False when, in
-// place, a character's code would overwrite what is still to be read.
+// place, a character's code would overwrite what is still to be read or, on trial, what
+// could not be read back; and on trial at a bad sequence.
 template <TextEncoding encoding>
 bool convertRun(Conversion& c, const uint8_t* stop) {
     constexpr bool pairs = encoding == TextEncoding::gbk || encoding == TextEncoding::gb18030 ||
@@ -127,6 +146,8 @@ bool convertRun(Conversion& c, const uint8_t* stop) {
     uint8_t* out = c.out;
     bool inPlace = c.inPlace;
     bool fourByte = c.fourByte;
+    bool mustReadBack = c.onTrial && inPlace;
+    uint32_t big5Mask = mustReadBack ? ~0u : ~big5SharedCode;
     bool blocked = false;
     while (in < stop && !blocked) {
         if constexpr (encoding == TextEncoding::utf16le || encoding == TextEncoding::utf16be) {
@@ -134,7 +155,7 @@ bool convertRun(Conversion& c, const uint8_t* stop) {
         } else {
             if (encoding == TextEncoding::utf8 && *in >= 0xE1 && convertFiveHanzi(in, end, out))
                 continue;
-            if ((pairs || *in < 0x80) && convertSixteen<encoding>(in, end, out)) continue;
+            if ((pairs || *in < 0x80) && convertSixteen<encoding>(in, end, out, big5Mask)) continue;
         }
         // Where sixteen did not go at once, the next sixteen bytes one character at a time.
         const uint8_t* chunkEnd = stop - in > 16 ? in + 16 : stop;
@@ -150,9 +171,14 @@ bool convertRun(Conversion& c, const uint8_t* stop) {
                 step = {3, charMaps.fromUnicode[codePoint]};
             else
                 step = stepAt<encoding>(in, end);
+            if (c.onTrial && step.code == badSequence) {
+                c.refused = blocked = true;
+                break;
+            }
             uint32_t code = step.code == badSequence ? boxCode : step.code;
             int length = codeLength(code);
-            if (inPlace && out + length > in + step.length) {
+            if (inPlace && (out + length > in + step.length ||
+                            (mustReadBack && sharesItsCode<encoding>(in, step)))) {
                 blocked = true;
                 break;
             }
@@ -207,9 +233,9 @@ bool reserveOutput(OutputBlock* block, int64_t inputBytes) {
     return true;
 }
 
-// The rest of a conversion that could not stay in place, in a block of its own. Frees
-// `text`; nullptr when the result cannot be held.
-uint8_t* convertIntoNewBlock(Conversion& c, uint8_t* text, int64_t* used) {
+// The rest of a conversion that could not stay in place, in a block of its own; nullptr
+// when the result cannot be held, or on trial when it was refused.
+uint8_t* convertIntoNewBlock(Conversion& c, const uint8_t* text, int64_t* used) {
     OutputBlock block = {nullptr, c.out - text, 0};
     bool fits = reserveOutput(&block, 0);
     if (fits) std::memcpy(block.data, text, size_t(block.used));
@@ -221,9 +247,8 @@ uint8_t* convertIntoNewBlock(Conversion& c, uint8_t* text, int64_t* used) {
         c.out = block.data + block.used;
         convertSome(c, stop);
         block.used = c.out - block.data;
-        fits = block.used <= maxTextSize;
+        fits = block.used <= maxTextSize && !c.refused;
     }
-    std::free(text);
     if (!fits) {
         std::free(block.data);
         return nullptr;
@@ -232,19 +257,47 @@ uint8_t* convertIntoNewBlock(Conversion& c, uint8_t* text, int64_t* used) {
     return block.data;
 }
 
+// The Big5 bytes of `length` bytes of text converted in place on trial: ASCII and codes that
+// one pair alone gives, each as long as its pair.
+void readBig5Back(uint8_t* text, int64_t length) {
+    std::vector<uint16_t> pairOf(0x10000);
+    for (int i = 0; i < 126 * pairTrails; i++) {
+        uint32_t code = charMaps.big5Pair[i];  // a marked one is above 0xFFFF
+        if (code != 0 && code <= 0xFFFF)
+            pairOf[code] = uint16_t((0x81 + i / pairTrails) << 8 | (0x40 + i % pairTrails));
+    }
+    for (uint8_t* p = text; p < text + length;) {
+        if (*p < 0x80) {
+            p++;
+            continue;
+        }
+        uint16_t pair = pairOf[p[0] << 8 | p[1]];
+        p[0] = uint8_t(pair >> 8);
+        p[1] = uint8_t(pair);
+        p += 2;
+    }
+}
+
 }  // namespace
 
-ConvertedText convertText(TextEncoding encoding, uint8_t* block, int32_t size, int skip) {
-    Conversion c = {encoding, block + skip, block + size, block, true, false};
+ConvertedText convertText(TextEncoding encoding, uint8_t* block, int32_t size, int skip,
+                          bool onTrial) {
+    Conversion c = {encoding, block + skip, block + size, block, true, false, onTrial, false};
     uint8_t* result = block;
-    int64_t used = 0;
-    if (convertSome(c, c.end))
-        used = c.out - block;
-    else
+    bool whole = convertSome(c, c.end);
+    int64_t used = c.out - block;
+    int64_t inPlace = used;
+    if (!whole && !c.refused) {
         result = convertIntoNewBlock(c, block, &used);
-    if (!result) return {nullptr, 0, false};
+        if (!c.refused) std::free(block);
+    }
+    if (c.refused) {
+        readBig5Back(block, inPlace);
+        return {block, size, false, true};
+    }
+    if (!result) return {nullptr, 0, false, false};
     result[used] = endByte;
     // Chinese UTF-8 shrinks by a third; give the difference back.
     void* trimmed = std::realloc(result, size_t(used + 1));
-    return {trimmed ? static_cast<uint8_t*>(trimmed) : result, int32_t(used), c.fourByte};
+    return {trimmed ? static_cast<uint8_t*>(trimmed) : result, int32_t(used), c.fourByte, false};
 }

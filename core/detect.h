@@ -10,10 +10,14 @@ struct Detected {
     // fourByte tells whether it holds a four-byte sequence.
     bool unchanged;
     bool fourByte;
+    // Big5 by its start: the rest is checked as it is converted (convertText's onTrial).
+    bool onTrial;
 };
 
 // What `size` bytes at p are read as.
 Detected detectEncoding(const uint8_t* p, int64_t size);
+// What they are read as when, taken for Big5 on trial, they prove to be no Big5.
+Detected detectNotBig5(const uint8_t* p, int64_t size);
 
 // The length of the byte order mark that starts the text in `encoding`, dropped on reading.
 int byteOrderMarkLength(TextEncoding encoding, const uint8_t* p, int64_t size);
