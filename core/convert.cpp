@@ -8,7 +8,8 @@
 // Big5 taken on trial, by its start alone, is converted in place only as far as the bytes
 // can be read back from their codes, and given up at its first bad sequence: the file was
 // no Big5 then, and what it is must be found from the bytes as loaded. Checking the whole
-// file before converting it cost a second table lookup per pair.
+// file before converting it cost a second table lookup per pair. A pair whose code other
+// pairs give too (private use, all of it the box) is noted before it is written over.
 #include "core/convert.h"
 
 #include <cstdlib>
@@ -21,16 +22,26 @@ namespace {
 
 constexpr int32_t chunkSize = 1 << 20;  // input converted between two capacity checks
 constexpr int worstGrowth = 2;          // no input byte gives more than two output bytes
+constexpr int32_t maxNotes = 1 << 19;   // 4 MB of pairs written over, at most
+
+// A Big5 pair written over in place whose code does not tell it.
+struct WrittenOver {
+    uint32_t at;  // from the block's start
+    uint16_t pair;
+};
 
 struct Conversion {
     TextEncoding encoding;
+    uint8_t* block;  // where the text was loaded
     const uint8_t* in;
     const uint8_t* end;
     uint8_t* out;
-    bool inPlace;   // out writes into the block that in still reads
-    bool fourByte;  // see ConvertedText
-    bool onTrial;   // Big5 that a bad sequence proves to be none
-    bool refused;   // on trial, a bad sequence was met; it stopped there
+    bool inPlace;                  // out writes into the block that in still reads
+    bool fourByte = false;         // see ConvertedText
+    bool onTrial;                  // Big5 that a bad sequence proves to be none
+    bool refused = false;          // on trial, a bad sequence was met; it stopped there
+    WrittenOver* notes = nullptr;  // on trial, in place: malloc'd when first needed, maxNotes long
+    int32_t noteCount = 0;
 };
 
 // Eight two-byte codes written with one store.
@@ -126,12 +137,18 @@ inline bool convertFiveHanzi(const uint8_t*& in, const uint8_t* end, uint8_t*& o
     return true;
 }
 
-// A Big5 pair whose code another pair gives too: once written over, its bytes are lost.
+// Notes the Big5 pair at `in`, about to be written over in place, where its code does not
+// tell it; false when that cannot be noted.
 template <TextEncoding encoding>
-inline bool sharesItsCode(const uint8_t* in, Step step) {
-    if constexpr (encoding != TextEncoding::big5) return false;
-    return step.length == 2 &&
-           charMaps.big5Pair[(in[0] - 0x81) * pairTrails + in[1] - 0x40] & big5SharedCode;
+bool noteIfShared(Conversion& c, const uint8_t* in, Step step) {
+    if constexpr (encoding != TextEncoding::big5) return true;
+    if (step.length != 2 ||
+        !(charMaps.big5Pair[(in[0] - 0x81) * pairTrails + in[1] - 0x40] & big5SharedCode))
+        return true;
+    if (!c.notes) c.notes = static_cast<WrittenOver*>(std::malloc(maxNotes * sizeof *c.notes));
+    if (!c.notes || c.noteCount == maxNotes) return false;
+    c.notes[c.noteCount++] = {uint32_t(in - c.block), uint16_t(in[0] << 8 | in[1])};
+    return true;
 }
 
 // Converts up to `stop` (a character may run past it, never past the end). False when, in
@@ -178,7 +195,7 @@ bool convertRun(Conversion& c, const uint8_t* stop) {
             uint32_t code = step.code == badSequence ? boxCode : step.code;
             int length = codeLength(code);
             if (inPlace && (out + length > in + step.length ||
-                            (mustReadBack && sharesItsCode<encoding>(in, step)))) {
+                            (mustReadBack && !noteIfShared<encoding>(c, in, step)))) {
                 blocked = true;
                 break;
             }
@@ -257,9 +274,10 @@ uint8_t* convertIntoNewBlock(Conversion& c, const uint8_t* text, int64_t* used) 
     return block.data;
 }
 
-// The Big5 bytes of `length` bytes of text converted in place on trial: ASCII and codes that
-// one pair alone gives, each as long as its pair.
-void readBig5Back(uint8_t* text, int64_t length) {
+// The Big5 bytes of `length` bytes of text converted in place on trial: ASCII and two-byte
+// codes, each as long as its pair; where a code does not tell its pair, a note does.
+void readBig5Back(const Conversion& c, int64_t length) {
+    uint8_t* text = c.block;
     std::vector<uint16_t> pairOf(0x10000);
     for (int i = 0; i < 126 * pairTrails; i++) {
         uint32_t code = charMaps.big5Pair[i];  // a marked one is above 0xFFFF
@@ -276,13 +294,23 @@ void readBig5Back(uint8_t* text, int64_t length) {
         p[1] = uint8_t(pair);
         p += 2;
     }
+    for (int32_t i = 0; i < c.noteCount; i++) {
+        text[c.notes[i].at] = uint8_t(c.notes[i].pair >> 8);
+        text[c.notes[i].at + 1] = uint8_t(c.notes[i].pair);
+    }
 }
 
 }  // namespace
 
 ConvertedText convertText(TextEncoding encoding, uint8_t* block, int32_t size, int skip,
                           bool onTrial) {
-    Conversion c = {encoding, block + skip, block + size, block, true, false, onTrial, false};
+    Conversion c = {.encoding = encoding,
+                    .block = block,
+                    .in = block + skip,
+                    .end = block + size,
+                    .out = block,
+                    .inPlace = true,
+                    .onTrial = onTrial};
     uint8_t* result = block;
     bool whole = convertSome(c, c.end);
     int64_t used = c.out - block;
@@ -291,10 +319,9 @@ ConvertedText convertText(TextEncoding encoding, uint8_t* block, int32_t size, i
         result = convertIntoNewBlock(c, block, &used);
         if (!c.refused) std::free(block);
     }
-    if (c.refused) {
-        readBig5Back(block, inPlace);
-        return {block, size, false, true};
-    }
+    if (c.refused) readBig5Back(c, inPlace);
+    std::free(c.notes);
+    if (c.refused) return {block, size, false, true};
     if (!result) return {nullptr, 0, false, false};
     result[used] = endByte;
     // Chinese UTF-8 shrinks by a third; give the difference back.
