@@ -342,6 +342,8 @@ TEST_F(Encoding, BadSequencesBecomeOneBoxEach) {
         {"big5", "\xA4\x20\xA3\xE1", box + " " + euro},
         {"big5", "\xA4", box},
         {"big5", "\xC6\xA1\xA4\x40", box + gb("一")},          // private use is a character
+        {"big5", "\xC6\xA1\xC8\xFE\xC6\xA1\xC6\xA1\xC6\xA1\xC6\xA1\xC6\xA1\xC6\xA1",
+         box + box + box + box + box + box + box + box},      // eight of it at once
         // UTF-16: a pair of surrogates is one character beyond the BMP
         {"utf-16le", "\x3D\xD8\x00\xDE" "A\x00"s, box + "A"},
         {"utf-16le", "\x00\xD8" "A\x00"s, box + "A"},
