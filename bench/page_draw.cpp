@@ -1,5 +1,5 @@
-// One full default page of glyphs along the main loop's per-glyph path (nextChar, fetchGlyph,
-// drawGlyph, advanceGlyph), cached and through the font stream, and one full page of ASCII
+// One full default page of glyphs along the main loop's path (nextChar, drawGlyphRun,
+// advanceGlyph), cached and through the font stream, and one full page of ASCII
 // text, each against writing the same cells' pixels with memset; and a page of converted
 // traditional text, which takes many of its glyphs from the second font, against a page of
 // GB2312 text.
@@ -101,14 +101,15 @@ bool setUp() {
     return ready;
 }
 
-// The main loop's pass for every glyph of one page, from the page's first byte. No line
-// break may end the page here, so the page command loop is never entered.
+// The main loop's pass over every glyph of one page, from the page's first byte, a line's
+// run of glyphs at a time. No line break may end the page here, so the page command loop is
+// never entered.
 void drawPage() {
     resetCursor();
     doc.textPos = 0;
-    for (int i = 0; i < pageGlyphs; ++i) {
+    while (doc.textPos < 2 * pageGlyphs) {
         int32_t offset = nextChar();
-        drawGlyph(fetchGlyph(offset), settings.fgColor);
+        drawGlyphRun(offset, settings.fgColor);
         advanceGlyph();
     }
 }

@@ -50,8 +50,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends comes from dpkg-shlibdeps (dpkg-dev), from the libraries pelm actually links.
+# Depends comes from dpkg-shlibdeps (dpkg-dev), from the libraries pelm actually links, and
+# SDL, which pelm loads only for its window: 2.26 for the window's size in pixels.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.26.0)")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/cpack-checks.cmake)
 set(CPACK_STRIP_FILES TRUE)
 include(CPack)

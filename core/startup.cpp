@@ -184,8 +184,12 @@ template <bool quiet>
 static void takeChar() {
     int32_t offset = nextChar();
     // Every complete code is drawn, the text's last one too.
-    if (lastCharEnd == CharEnd::glyph && !(quiet && quietLayout.active))
-        drawGlyph(fetchGlyph(offset), settings.fgColor);
+    if (lastCharEnd == CharEnd::glyph && !(quiet && quietLayout.active)) {
+        if (quiet)
+            drawGlyph(fetchGlyph(offset), settings.fgColor);
+        else
+            drawGlyphRun(offset, settings.fgColor);
+    }
     // A lead byte cut off by the end met the end inside nextChar already.
     if (lastCharEnd != CharEnd::cutCode) advanceGlyph();
 }

@@ -27,13 +27,13 @@ SdlWindow sdl;
 // The largest whole factor that fits the desktop, counted in real pixels: on a high-DPI
 // screen a window point is several pixels.
 int fittingScale(double pixelsPerPoint) {
-    int display = std::max(0, SDL_GetWindowDisplayIndex(sdl.window));
+    int display = std::max(0, sdlLib.GetWindowDisplayIndex(sdl.window));
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 &&
-        SDL_GetDisplayBounds(display, &usable) != 0)
+    if (sdlLib.GetDisplayUsableBounds(display, &usable) != 0 &&
+        sdlLib.GetDisplayBounds(display, &usable) != 0)
         return 1;
     int top = 0, left = 0, bottom = 0, right = 0;
-    SDL_GetWindowBordersSize(sdl.window, &top, &left, &bottom, &right);
+    sdlLib.GetWindowBordersSize(sdl.window, &top, &left, &bottom, &right);
     double width = (usable.w - left - right) * pixelsPerPoint;
     double height = (usable.h - top - bottom) * pixelsPerPoint;
     return std::max(1, static_cast<int>(std::min(width / screenWidth, height / screenHeight)));
@@ -41,7 +41,7 @@ int fittingScale(double pixelsPerPoint) {
 
 void sizeWindow() {
     int pixelsWide = screenWidth, pixelsHigh = screenHeight;
-    SDL_GetWindowSizeInPixels(sdl.window, &pixelsWide, &pixelsHigh);
+    sdlLib.GetWindowSizeInPixels(sdl.window, &pixelsWide, &pixelsHigh);
     double pixelsPerPoint = std::max(1.0, pixelsWide / double(screenWidth));
     int fitting = fittingScale(pixelsPerPoint);
     int scale = requestedScale();
@@ -53,16 +53,16 @@ void sizeWindow() {
     if (scale == 0) scale = fitting;
     int width = static_cast<int>(std::ceil(screenWidth * scale / pixelsPerPoint));
     int height = static_cast<int>(std::ceil(screenHeight * scale / pixelsPerPoint));
-    SDL_SetWindowSize(sdl.window, width, height);
-    int display = std::max(0, SDL_GetWindowDisplayIndex(sdl.window));
-    SDL_SetWindowPosition(sdl.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    sdlLib.SetWindowSize(sdl.window, width, height);
+    int display = std::max(0, sdlLib.GetWindowDisplayIndex(sdl.window));
+    sdlLib.SetWindowPosition(sdl.window, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                             SDL_WINDOWPOS_CENTERED_DISPLAY(display));
 }
 
 // Whole factors while the window is big enough, otherwise the best fit; centred either way.
 SDL_Rect screenPlace() {
     int width = screenWidth, height = screenHeight;
-    SDL_GetWindowSizeInPixels(sdl.window, &width, &height);
+    sdlLib.GetWindowSizeInPixels(sdl.window, &width, &height);
     double fit = std::min(width / double(screenWidth), height / double(screenHeight));
     double scale = fit >= 1 ? std::floor(fit) : fit;
     int w = std::max(1, static_cast<int>(screenWidth * scale));
@@ -79,36 +79,36 @@ void paint() {
     shownPalette(palette);
     void* target;
     int pitch;
-    if (SDL_LockTexture(sdl.texture, nullptr, &target, &pitch) == 0) {
+    if (sdlLib.LockTexture(sdl.texture, nullptr, &target, &pitch) == 0) {
         const uint8_t* pixels = screenPixels();
         for (int y = 0; y < screenHeight; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + y * pitch);
             for (int x = 0; x < screenWidth; ++x)
                 row[x] = 0xFF000000u | palette[pixels[y * screenWidth + x] & 15];
         }
-        SDL_UnlockTexture(sdl.texture);
+        sdlLib.UnlockTexture(sdl.texture);
     }
-    SDL_SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(sdl.renderer);
+    sdlLib.SetRenderDrawColor(sdl.renderer, 0, 0, 0, 255);
+    sdlLib.RenderClear(sdl.renderer);
     SDL_Rect place = screenPlace();
-    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &place);
-    SDL_RenderPresent(sdl.renderer);
+    sdlLib.RenderCopy(sdl.renderer, sdl.texture, nullptr, &place);
+    sdlLib.RenderPresent(sdl.renderer);
 }
 
 bool makeTexture() {
-    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
+    sdl.texture = sdlLib.CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, screenWidth, screenHeight);
     return sdl.texture != nullptr;
 }
 
 void closeWindow() {
     closeBell();
-    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
-    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
-    if (sdl.window) SDL_DestroyWindow(sdl.window);
+    if (sdl.texture) sdlLib.DestroyTexture(sdl.texture);
+    if (sdl.renderer) sdlLib.DestroyRenderer(sdl.renderer);
+    if (sdl.window) sdlLib.DestroyWindow(sdl.window);
     sdl = SdlWindow{};
     forgetPendingKeys();
-    SDL_Quit();
+    sdlLib.Quit();
 }
 
 bool isSet(const char* name) {
@@ -134,51 +134,53 @@ bool chooseVideoDriver(std::string& reason) {
     if (isSet("WAYLAND_DISPLAY")) drivers += "wayland,";
     if (console) drivers += "KMSDRM,";
     // With nothing to offer, X is asked anyway, for SDL's own reason.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "x11" : drivers.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    sdlLib.SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "x11" : drivers.c_str());
+    if (sdlLib.InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     if (desktop)
-        reason = SDL_GetError();
+        reason = sdlLib.GetError();
     else
         reason = std::string("no display (neither DISPLAY nor WAYLAND_DISPLAY is set; ") +
-                 (console ? "the console: " : "SDL: ") + SDL_GetError() + ")";
+                 (console ? "the console: " : "SDL: ") + sdlLib.GetError() + ")";
     return false;
 }
 
 bool openWindow(const std::string& title, std::string& reason) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (!loadSdl(reason)) return false;
+    sdlLib.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A 640x480 picture in whole factors needs no GPU: without GL the window costs a
     // fraction of the memory and threads (no llvmpipe rasterisers under Xvfb).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdlLib.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!chooseVideoDriver(reason) ||
-        (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
-        if (reason.empty()) reason = SDL_GetError();
-        SDL_Quit();
+        (!sdlLib.WasInit(SDL_INIT_VIDEO) && sdlLib.InitSubSystem(SDL_INIT_VIDEO) != 0)) {
+        if (reason.empty()) reason = sdlLib.GetError();
+        sdlLib.Quit();
         return false;
     }
-    sdl.window = SDL_CreateWindow(
+    sdl.window = sdlLib.CreateWindow(
         title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth, screenHeight,
         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     // The console has no window surface of its own; there only a GL renderer will do.
-    bool surface = sdl.window && SDL_GetWindowSurface(sdl.window) &&
-                   SDL_GetWindowSurface(sdl.window)->format->BytesPerPixel == 4;
+    bool surface = sdl.window && sdlLib.GetWindowSurface(sdl.window) &&
+                   sdlLib.GetWindowSurface(sdl.window)->format->BytesPerPixel == 4;
     if (sdl.window && !surface) {
-        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
-        if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
+        sdl.renderer = sdlLib.CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
+        if (!sdl.renderer)
+            sdl.renderer = sdlLib.CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!sdl.window || (!surface && (!sdl.renderer || !makeTexture()))) {
-        reason = SDL_GetError();
+        reason = sdlLib.GetError();
         closeWindow();
         return false;
     }
     sizeWindow();
-    SDL_ShowWindow(sdl.window);
-    SDL_StartTextInput();
+    sdlLib.ShowWindow(sdl.window);
+    sdlLib.StartTextInput();
     return true;
 }
 
 void toggleFullScreen() {
-    bool full = SDL_GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    bool full = sdlLib.GetWindowFlags(sdl.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    sdlLib.SetWindowFullscreen(sdl.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     paint();
 }
 
@@ -240,9 +242,9 @@ void handleEvent(const SDL_Event& event) {
             break;
         case SDL_RENDER_DEVICE_RESET:
             if (!sdl.renderer) break;
-            SDL_DestroyTexture(sdl.texture);
+            sdlLib.DestroyTexture(sdl.texture);
             if (!makeTexture()) {
-                std::fprintf(stderr, "pelm: the window was lost: %s\n", SDL_GetError());
+                std::fprintf(stderr, "pelm: the window was lost: %s\n", sdlLib.GetError());
                 quitFromWindow();
             }
             paint();
@@ -258,11 +260,11 @@ int nextWindowKey() {
     while (sdl.keys.empty()) {
         leaveOnPendingSignal();
         SDL_Event event;
-        Uint32 start = SDL_GetTicks();
-        if (SDL_WaitEventTimeout(&event, 100))
+        Uint32 start = sdlLib.GetTicks();
+        if (sdlLib.WaitEventTimeout(&event, 100))
             handleEvent(event);
-        else if (SDL_GetTicks() - start < 50)
-            SDL_Delay(10);  // it failed at once: no busy loop
+        else if (sdlLib.GetTicks() - start < 50)
+            sdlLib.Delay(10);  // it failed at once: no busy loop
     }
     int key = sdl.keys.front();
     sdl.keys.pop_front();
@@ -271,7 +273,8 @@ int nextWindowKey() {
 
 // The title is given at every key wait; X is told only when it changes, a round trip saved.
 void setWindowTitle(const std::string& title) {
-    if (title != SDL_GetWindowTitle(sdl.window)) SDL_SetWindowTitle(sdl.window, title.c_str());
+    if (title != sdlLib.GetWindowTitle(sdl.window))
+        sdlLib.SetWindowTitle(sdl.window, title.c_str());
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <deque>
 
-#include <SDL.h>
+#include "platform/sdl_library.h"
 
 // Codes typed in the window and not yet read by getch.
 using KeyQueue = std::deque<uint8_t>;

@@ -48,14 +48,14 @@ void openAudioQuietly() {
     int savedStderr = dup(2);
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (savedStderr >= 0 && null >= 0) dup2(null, 2);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (sdlLib.InitSubSystem(SDL_INIT_AUDIO) == 0) {
         SDL_AudioSpec want{};
         want.freq = toneRate;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
         want.samples = 1024;
-        bell.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (!bell.device) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        bell.device = sdlLib.OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (!bell.device) sdlLib.QuitSubSystem(SDL_INIT_AUDIO);
     }
     if (savedStderr >= 0 && null >= 0) dup2(savedStderr, 2);
     if (savedStderr >= 0) close(savedStderr);
@@ -71,19 +71,19 @@ void playBell() {
         openAudioQuietly();
         if (bell.device) {
             makeTone();
-            SDL_PauseAudioDevice(bell.device, 0);
+            sdlLib.PauseAudioDevice(bell.device, 0);
         }
     }
     if (!bell.device) return;
-    SDL_ClearQueuedAudio(bell.device);
-    SDL_QueueAudio(bell.device, bell.tone.data(),
-                   static_cast<Uint32>(bell.tone.size() * sizeof(int16_t)));
+    sdlLib.ClearQueuedAudio(bell.device);
+    sdlLib.QueueAudio(bell.device, bell.tone.data(),
+                      static_cast<Uint32>(bell.tone.size() * sizeof(int16_t)));
 }
 
 void closeBell() {
     if (bell.device) {
-        SDL_CloseAudioDevice(bell.device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdlLib.CloseAudioDevice(bell.device);
+        sdlLib.QuitSubSystem(SDL_INIT_AUDIO);
     }
     bell = Bell{};
 }

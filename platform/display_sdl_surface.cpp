@@ -9,7 +9,7 @@
 namespace {
 
 void clearBorders(SDL_Surface* surface, const SDL_Rect& place) {
-    Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    Uint32 black = sdlLib.MapRGB(surface->format, 0, 0, 0);
     SDL_Rect borders[4] = {
         {0, 0, surface->w, place.y},
         {0, place.y + place.h, surface->w, surface->h - place.y - place.h},
@@ -17,7 +17,7 @@ void clearBorders(SDL_Surface* surface, const SDL_Rect& place) {
         {place.x + place.w, place.y, surface->w - place.x - place.w, place.h},
     };
     for (const SDL_Rect& border : borders)
-        if (border.w > 0 && border.h > 0) SDL_FillRect(surface, &border, black);
+        if (border.w > 0 && border.h > 0) sdlLib.FillRect(surface, &border, black);
 }
 
 Uint32* surfaceRow(SDL_Surface* surface, int y) {
@@ -27,15 +27,15 @@ Uint32* surfaceRow(SDL_Surface* surface, int y) {
 }  // namespace
 
 bool paintSurface(SDL_Window* window, const SDL_Rect& place) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    SDL_Surface* surface = sdlLib.GetWindowSurface(window);
     if (!surface || surface->format->BytesPerPixel != 4) return false;
     uint32_t rgb[16];
     shownPalette(rgb);
     Uint32 colours[16];
     for (int i = 0; i < 16; ++i)
         colours[i] =
-            SDL_MapRGB(surface->format, Uint8(rgb[i] >> 16), Uint8(rgb[i] >> 8), Uint8(rgb[i]));
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+            sdlLib.MapRGB(surface->format, Uint8(rgb[i] >> 16), Uint8(rgb[i] >> 8), Uint8(rgb[i]));
+    if (SDL_MUSTLOCK(surface) && sdlLib.LockSurface(surface) != 0) return false;
     clearBorders(surface, place);
     const uint8_t* pixels = screenPixels();
     int scale = place.w / screenWidth;
@@ -65,6 +65,6 @@ bool paintSurface(SDL_Window* window, const SDL_Rect& place) {
                 row[x] = colours[source[x * screenWidth / place.w] & 15];
         }
     }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    return SDL_UpdateWindowSurface(window) == 0;
+    if (SDL_MUSTLOCK(surface)) sdlLib.UnlockSurface(surface);
+    return sdlLib.UpdateWindowSurface(window) == 0;
 }

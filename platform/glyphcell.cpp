@@ -49,6 +49,32 @@ __attribute__((target("avx2"))) void putRowsAvx2(uint8_t* out, const uint8_t* bi
     }
 }
 
+// A run's cells all inside the clip area, its spread constants loaded once for all of them.
+__attribute__((target("avx2"))) void putRunAvx2(uint8_t* out, int step,
+                                                const uint8_t* const* bitmaps, int count,
+                                                int value) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bit = _mm256_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40,
+                                         0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4,
+                                         2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i colour = _mm256_set1_epi8(char(value));
+    for (int i = 0; i < count; ++i, out += step) {
+        const uint8_t* bitmap = bitmaps[i];
+        uint8_t* row = out;
+        for (int r = 0; r < cellSide; r += 2, row += 2 * screenWidth) {
+            int32_t fourBytes;
+            std::memcpy(&fourBytes, bitmap + 2 * r, 4);
+            __m256i rows = _mm256_shuffle_epi8(_mm256_set1_epi32(fourBytes), spread);
+            __m256i dots =
+                _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit), colour);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm256_castsi256_si128(dots));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + screenWidth),
+                             _mm256_extracti128_si256(dots, 1));
+        }
+    }
+}
+
 bool cpuHasAvx2() {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return has;
@@ -64,6 +90,17 @@ void putWholeCell(int x, int y, const uint8_t* bitmap, int value) {
     }
 #endif
     putRowsByTable(out, bitmap, value);
+}
+
+void putWholeRun(int x, int y, int step, const uint8_t* const* bitmaps, int count, int value) {
+    uint8_t* out = screenState.pixels + y * screenWidth + x;
+#ifdef PELM_AVX2_GLYPHS
+    if (cpuHasAvx2()) {
+        putRunAvx2(out, step, bitmaps, count, value);
+        return;
+    }
+#endif
+    for (int i = 0; i < count; ++i, out += step) putRowsByTable(out, bitmaps[i], value);
 }
 
 // A cell cut by the clip area, as on the right edge after a line of ASCII: each visible row is
@@ -98,4 +135,22 @@ void putGlyphCell(int left, int top, const uint8_t* bitmap, int value) {
         return;
     }
     putCutCell(clip, x, y, bitmap, value);
+}
+
+// One clip test for the whole run; a run that the clip area cuts goes cell by cell.
+void putGlyphCells(int left, int top, int step, const uint8_t* const* bitmaps, int count,
+                   int value) {
+    value &= 15;
+    const viewporttype& v = screenState.viewport;
+    ClipArea clip = clipArea();
+    long long x = (long long)v.left + left, y = (long long)v.top + top;
+    long long lastX = x + (long long)(count - 1) * step;
+    long long lowX = step < 0 ? lastX : x, highX = step < 0 ? x : lastX;
+    if (drawingTrace || count < 1 || lowX < clip.left || highX + cellSide - 1 > clip.right ||
+        y < clip.top || y + cellSide - 1 > clip.bottom) {
+        for (int i = 0; i < count; ++i) putGlyphCell(left + i * step, top, bitmaps[i], value);
+        return;
+    }
+    putWholeRun(int(x), int(y), step, bitmaps, count, value);
+    markInk(y, y + cellSide - 1);
 }

@@ -2,12 +2,18 @@
 // ASCII byte of a page comes here on its own, so a cell inside the clip area is merged a row
 // at a time from masks worked out once, and a space costs a test.
 #include <cstring>
+#include <string>
 
 #include "platform/dotmask.h"
 #include "platform/drawtrace.h"
 #include "platform/font8x8.h"
 #include "platform/window.h"
 #include "platform/screenstate.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PELM_AVX2_TEXT 1
+#endif
 
 namespace {
 
@@ -17,6 +23,7 @@ constexpr int fontChars = font8x8Last - font8x8First + 1;
 struct CellMasks {
     uint64_t rows[fontChars][cellSide];
     bool blank[fontChars];  // no dot at all: a space
+    uint64_t packed[256];   // by byte: its eight font rows, row 0 lowest; 0 outside the font
 };
 
 // The font table is constant-initialised, so it is complete before this runs.
@@ -27,6 +34,7 @@ const CellMasks cellMasks = [] {
         for (int r = 0; r < cellSide; ++r) {
             t.rows[c][r] = dotMask.masks[font8x8[c][r]];
             if (font8x8[c][r]) t.blank[c] = false;
+            t.packed[c + font8x8First] |= uint64_t(font8x8[c][r]) << (8 * r);
         }
     }
     return t;
@@ -54,18 +62,91 @@ void drawCutCell(const ClipArea& clip, long long x, long long y, int c, int colo
             if (font8x8[c][r] & (0x80 >> j)) plotDot(clip, x + j, y + r, colour);
 }
 
+#ifdef PELM_AVX2_TEXT
+// Four cells side by side are one 32-byte row: each row of them merged in one step, spaces
+// and all, the old pixels kept under their clear dots. `fonts` holds the cells' packed rows.
+__attribute__((target("avx2"), always_inline)) inline void mergeFour(uint8_t* at, __m256i fonts,
+                                                                   int colour) {
+    const __m256i firstRow = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0,
+                                              0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
+    const __m256i bit = _mm256_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40,
+                                         0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4,
+                                         2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i ink = _mm256_set1_epi8(char(colour));
+    for (int r = 0; r < cellSide; ++r, at += screenWidth) {
+        __m256i dots =
+            _mm256_shuffle_epi8(fonts, _mm256_add_epi8(firstRow, _mm256_set1_epi8(char(r))));
+        __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(dots, bit), bit);
+        __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(old, ink, set));
+    }
+}
+
+// Gives the cells done: all of them, or a multiple of four at the screen's end.
+__attribute__((target("avx2"))) int mergeFoursAvx2(uint8_t* out, const uint8_t* limit,
+                                                   const char* text, int count, int colour) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    const uint64_t* packed = cellMasks.packed;
+    int done = 0;
+    for (; done + 4 <= count; done += 4, p += 4, out += 4 * cellSide)
+        mergeFour(out,
+                  _mm256_setr_epi64x((long long)packed[p[0]], (long long)packed[p[1]],
+                                     (long long)packed[p[2]], (long long)packed[p[3]]),
+                  colour);
+    // The last one to three cells as four, the missing ones without dots: the pixels past
+    // the run are written back as they were read. Not where that would pass the screen's end.
+    int left = count - done;
+    if (left && out + (cellSide - 1) * screenWidth + 4 * cellSide <= limit) {
+        mergeFour(out,
+                  _mm256_setr_epi64x((long long)packed[p[0]],
+                                     (long long)(left > 1 ? packed[p[1]] : 0),
+                                     (long long)(left > 2 ? packed[p[2]] : 0), 0),
+                  colour);
+        done = count;
+    }
+    return done;
+}
+
+bool cpuHasAvx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
+// A run of cells wholly inside the clip area, as one call; gives the cells it has drawn.
+int mergeWholeRun(long long x, long long y, const char* text, int count, int colour) {
+#ifdef PELM_AVX2_TEXT
+    if (cpuHasAvx2()) {
+        markInk(y, y + cellSide - 1);
+        return mergeFoursAvx2(screenState.pixels + y * screenWidth + x,
+                              screenState.pixels + screenWidth * screenHeight, text, count,
+                              colour);
+    }
+#endif
+    return 0;
+}
+
 bool inFont(int c) {
     return c >= 0 && c < fontChars;
 }
 
 // Any number of cells, any of them cut by the clip area. Out of line, so that the one-cell
 // path in outtextxy stays short.
-[[gnu::noinline]] void drawCells(long long cellX, long long cellY, const char* text) {
+[[gnu::noinline]] void drawCells(long long cellX, long long cellY, const char* text,
+                                 long long length) {
     ClipArea clip = clipArea();
     if (cellY + cellSide - 1 < clip.top || cellY > clip.bottom) return;
     const bool wholeRows = cellY >= clip.top && cellY + cellSide - 1 <= clip.bottom;
     const int colour = screenState.drawColor;
-    for (const char* p = text; *p && cellX <= clip.right; ++p, cellX += cellSide) {
+    const char* const end = text + length;
+    if (wholeRows && cellX >= clip.left) {
+        if (length <= (clip.right - cellX + 1) / cellSide) {
+            int done = mergeWholeRun(cellX, cellY, text, int(length), colour);
+            text += done;
+            cellX += (long long)done * cellSide;
+        }
+    }
+    for (const char* p = text; p < end && cellX <= clip.right; ++p, cellX += cellSide) {
         int c = (unsigned char)*p - font8x8First;
         if (!inFont(c) || cellMasks.blank[c] || cellX + cellSide - 1 < clip.left) continue;
         if (wholeRows && cellX >= clip.left && cellX + cellSide - 1 <= clip.right)
@@ -77,14 +158,19 @@ bool inFont(int c) {
 
 }  // namespace
 
-// The text is almost always one character, its cell inside the clip area: that case is
-// taken first, with nothing else to work out.
 void outtextxy(int x, int y, const char* text) {
-    if (!text || !*text) return;
+    if (text) outtextRun(x, y, text, int(std::strlen(text)));
+}
+
+// A lone character with its cell inside the clip area is taken first, with nothing else to
+// work out.
+void outtextRun(int x, int y, const char* text, int length) {
+    if (length <= 0) return;
     const viewporttype& v = screenState.viewport;
     long long cellX = (long long)v.left + x, cellY = (long long)v.top + y;
-    if (drawingTrace) drawingTrace->text(cellX, cellY, text, clipArea());
-    if (!text[1]) {
+    if (drawingTrace) drawingTrace->text(cellX, cellY, std::string(text, size_t(length)).c_str(),
+                                         clipArea());
+    if (length == 1) {
         int c = (unsigned char)*text - font8x8First;
         if (!inFont(c) || cellMasks.blank[c]) return;  // nothing to draw, wherever it is
         ClipArea clip = clipArea();
@@ -94,5 +180,5 @@ void outtextxy(int x, int y, const char* text) {
             return;
         }
     }
-    drawCells(cellX, cellY, text);
+    drawCells(cellX, cellY, text, length);
 }

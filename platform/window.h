@@ -55,6 +55,8 @@ void rectangle(int left, int top, int right, int bottom);
 void setfillstyle(int pattern, int color);
 void floodfill(int x, int y, int border);
 void outtextxy(int x, int y, const char* text);
+// outtextxy of the `length` characters from `text` on, whatever follows them.
+void outtextRun(int x, int y, const char* text, int length);
 
 unsigned imagesize(int left, int top, int right, int bottom);
 void getimage(int left, int top, int right, int bottom, void* bitmap);
@@ -63,6 +65,10 @@ void putimage(int left, int top, const void* bitmap, int op);
 // `value` hold the 32-byte `bitmap` (two bytes a row, leftmost dot in the top bit) and whose
 // other planes are empty: `value` on every dot, 0 on the rest. The per-glyph path.
 void putGlyphCell(int left, int top, const uint8_t* bitmap, int value);
+// `count` such cells on one row, the first at (left, top), each `step` dots right of the one
+// before (a negative step goes left), put in their order: what as many putGlyphCell calls put.
+void putGlyphCells(int left, int top, int step, const uint8_t* const* bitmaps, int count,
+                   int value);
 
 // Row-major 640 x 480 colour values; for frames and tests.
 const uint8_t* screenPixels();

@@ -25,6 +25,9 @@ int32_t nextChar();
 // End of file or a read error: either ends the banner.
 bool bannerEnded(FILE* fpDef);
 int32_t streamNextChar(FILE* fpDef);
+// Draws the glyph at `offset` and the glyphs that follow it on its line (the caller has read
+// the first one's code): the cursor is left at the last one drawn.
+void drawGlyphRun(int32_t offset, int color);
 void advanceGlyph();
 void streamAdvanceGlyph(FILE* fpDef);
 void newLine();

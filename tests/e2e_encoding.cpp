@@ -120,4 +120,64 @@ TEST(EncodingShown, FileFromTheChooserIsConvertedToo) {
     EXPECT_TRUE(run.frames.back().pixels == atStart.frames.back().pixels);
 }
 
+std::string decodedGb2312(const std::string& bytes) {
+    iconv_t cd = iconv_open("UTF-8", "GB2312");
+    std::string out(bytes.size() * 2 + 8, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    char* outPtr = out.data();
+    size_t inLeft = bytes.size(), outLeft = out.size();
+    EXPECT_NE(iconv(cd, &in, &inLeft, &outPtr, &outLeft), size_t(-1));
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+PelmRun pagedThrough(const std::string& bytes, const char* encoding, const std::string& config) {
+    ScratchDir dir;
+    dir.write("doc.txt", bytes);
+    dir.write("config", config);
+    PelmOptions options;
+    options.args = {"doc.txt"};
+    options.keys = " " + std::string(8, '\r');
+    options.env["PELM_ENCODING"] = encoding;
+    return runPelm(dir, options);
+}
+
+// Raw and converted text find a line's run of glyphs each their own way: the same characters
+// must land on the same dots whatever the margins, gaps and colours, glyphs cut at the right
+// edge or overlapping each other, and coordinates past 32767 included.
+TEST(EncodingShown, RawTextLooksLikeItsUtf8UnderAnyLayout) {
+    std::string text;
+    for (int line = 0; line < 40; ++line) {
+        // Hanzi from the cache and from the font stream (rows 0xD9 on), with ASCII between.
+        for (int i = 0; i < 30 + line % 17; ++i) {
+            int lead = i % 11 == 10 ? 0xE0 + line % 20 : 0xB0 + (line + i) % 39;
+            text += char(lead);
+            text += char(0xA1 + (line * 7 + i * 13) % 94);
+        }
+        text += line % 3 ? " ascii, then more" : "";
+        text += "\n";
+    }
+    // The values after the font path: pitch, left, top, right, bottom, the gaps after a
+    // glyph and between lines, background and text colours.
+    const char* layouts[] = {
+        "16\n0\n2\n0\n2\n0\n1\n3\n1\n",
+        "16\n3\n5\n7\n1\n-2\n-1\n5\n12\n",
+        "17\n7\n0\n-36\n0\n3\n0\n0\n15\n",
+        "16\n-36\n3\n-20\n40\n-9\n2\n9\n0\n",
+        "16\n32700\n3\n33000\n0\n0\n0\n1\n14\n",
+        "16\n630\n3\n-200\n0\n-21\n0\n1\n14\n",
+    };
+    const std::string utf8 = decodedGb2312(text);
+    for (const char* layout : layouts) {
+        SCOPED_TRACE(layout);
+        const std::string config = "ziku\n" + std::string(layout);
+        const PelmRun raw = pagedThrough(text, "gb2312", config);
+        const PelmRun converted = pagedThrough(utf8, "utf-8", config);
+        EXPECT_GE(raw.frames.size(), 3u) << raw.err;
+        EXPECT_TRUE(sameFrames(raw, converted));
+        EXPECT_EQ(raw.out, converted.out);
+    }
+}
+
 }  // namespace

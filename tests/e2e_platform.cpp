@@ -195,6 +195,27 @@ INSTANTIATE_TEST_SUITE_P(
                      windowAdvice}),
     [](const testing::TestParamInfo<StartFailure>& info) { return std::string(info.param.name); });
 
+// SDL is loaded only when the window opens; a library that will not load is one more reason
+// the window cannot open, whatever display there is.
+TEST(PlatformStart, WindowLibraryThatWillNotLoad) {
+    ScratchDir dir;
+    writeDocument(dir);
+    dir.write("libSDL2-2.0.so.0", "not a library");
+    PelmOptions options = viewDocument(std::string("x") + escape);
+    options.frames = false;
+    options.env["PELM_VIDEO"] = "sdl";
+    options.env["LD_LIBRARY_PATH"] = dir.path();
+    PelmRun run = runPelm(dir, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(startsWith(run.err, "pelm: cannot open a window: " + dir.path() +
+                                        "/libSDL2-2.0.so.0: "))
+        << run.err;
+    EXPECT_TRUE(run.err.size() > windowAdvice.size() &&
+                run.err.compare(run.err.size() - windowAdvice.size(), std::string::npos,
+                                windowAdvice) == 0)
+        << run.err;
+}
+
 TEST(PlatformOutput, ClosedStandardOutputDoesNotKill) {
     ScratchDir dir;
     writeDocument(dir);

@@ -350,6 +350,12 @@ TEST_F(GraphicsText, DotsComeFromTheFontTableAndAreClipped) {
         {{170, 140, 470, 340, 1}, 290, 10, "HELP"},          // cut at the right edge
         {{170, 140, 470, 340, 0}, 290, 195, "HELP"},         // clip off: drawn past the edges
         {{100, 100, 199, 199, 1}, -12, 0, "@@@"},
+        // Runs of cells: spaces among letters, whole up to the right edge, cut one dot on.
+        {wholeScreen, 101, 300, "The quick brown fox, 0123456789 ~"},
+        {wholeScreen, 608, 200, "_AB_"},
+        {wholeScreen, 609, 200, "_AB_"},
+        {wholeScreen, 611, 472, "_%_"},  // the last rows, too near the screen's end for four
+        {{0, 0, 400, 400, 1}, 345, 393, "ABCD  efgh"},
         // One character, as the pager draws them ("_" has dots in its outer columns and its
         // last row): whole at the last place on the screen, cut one dot further right, down
         // or left, and cut on both sides by a viewport narrower than a cell.

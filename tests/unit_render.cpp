@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/document.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/window.h"
@@ -197,6 +199,101 @@ TEST_F(RenderDrawGlyph, CursorPastTheSignedRangeLandsLeftOfTheScreen) {
     drawGlyph(testBitmap, 4);
     const uint8_t* screen = screenPixels();
     for (int x = 0; x < 12; ++x) EXPECT_EQ(screen[x], x < 10 ? 4 : 0) << x;
+}
+
+class RenderGlyphRun : public ::testing::Test {
+protected:
+    void SetUp() override { resetViewerState(); }
+    void TearDown() override {
+        doc.textBuf = nullptr;  // the tests' own buffers
+        resetViewerState();
+    }
+};
+
+struct LaidOut {
+    std::vector<uint8_t> screen;
+    uint16_t curX, curY;
+    int32_t textPos;
+};
+
+// The main loop's pass over `text`, which must end in a glyph: its glyphs drawn a run at a
+// time, or one by one as fetchGlyph gives them. The text's last byte is never read, so its
+// end never waits for a key.
+LaidOut layOut(const std::string& text, bool inRuns) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0xFF);
+    doc.textBuf = bytes.data();
+    doc.textSize = int32_t(text.size());
+    doc.textPos = 0;
+    cleardevice();
+    resetCursor();
+    while (doc.textPos < doc.textSize - 1) {
+        int32_t offset = nextChar();
+        if (inRuns)
+            drawGlyphRun(offset, settings.fgColor);
+        else
+            drawGlyph(fetchGlyph(offset), settings.fgColor);
+        advanceGlyph();
+    }
+    const uint8_t* screen = screenPixels();
+    LaidOut out{{screen, screen + screenWidth * screenHeight}, cursor.curX, cursor.curY,
+                doc.textPos};
+    doc.textBuf = nullptr;
+    return out;
+}
+
+// Runs of cached and streamed glyphs, longer than a call takes, between ASCII, breaks, tabs
+// and codes that go one by one; under layouts that cut glyphs at the screen's edges, overlap
+// them, step them leftwards, or carry the cursor past 32767; in the whole screen and in a
+// viewport that cuts the runs.
+TEST_F(RenderGlyphRun, DrawsWhatOneByOneDraws) {
+    TempFile font(patternFont(fontCacheSize / glyphBytes + 300));
+    settings.fontPath = font.path().c_str();
+    ASSERT_TRUE(loadFontCache());
+    ASSERT_TRUE(openFontStream());
+    std::string text;
+    for (int line = 0; line < 24; ++line) {
+        for (int i = 0; i < 20 + 9 * line; ++i) {
+            int lead = i % 13 == 12 ? 0xD8 + i % 2 : 0xB0 + (line + i) % 40;
+            text += char(lead);
+            text += char(0xA1 + (line * 7 + i * 13) % 94);
+        }
+        const char* between[] = {"a b", "\n", "\t", "\r\n", "\xB0\x41", "\x80\x80", "x\r",
+                                 "\xA9\xA1"};
+        text += between[line % 8];
+    }
+    text += "\n\n\xB0\xA1\x01";  // two breaks: the last glyph's bytes pair, whatever came before
+    struct Layout {
+        uint16_t left, top, right, charGap, lineGap;
+    } layouts[] = {
+        {0, 2, 0, 0, 1},
+        {3, 5, 7, uint16_t(-2), uint16_t(-1)},  // glyphs overlapping, lines too
+        {7, 0, uint16_t(-36), 3, 0},            // lines running off the right edge
+        {0, 0, uint16_t(-2000), 0, 0},          // lines longer than a run
+        {630, 3, uint16_t(-200), uint16_t(-21), 2},  // steps leftwards from the right edge
+        {32700, 3, 33000, 0, 0},                     // x past 32767
+        {0, 3, 0, 40000, 0},                         // a step that wraps
+    };
+    for (const Layout& layout : layouts)
+        for (bool viewport : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "left " << layout.left << " right "
+                                            << layout.right << " gap " << layout.charGap
+                                            << (viewport ? " in a viewport" : ""));
+            settings.leftMargin = layout.left;
+            settings.topMargin = layout.top;
+            settings.rightMargin = layout.right;
+            settings.charGap = layout.charGap;
+            settings.lineGap = layout.lineGap;
+            cursor.yLimit = 0xFFFF;  // no page ends
+            if (viewport) setviewport(45, 37, 411, 302, 1);
+            LaidOut oneByOne = layOut(text, false);
+            LaidOut runs = layOut(text, true);
+            EXPECT_EQ(runs.screen, oneByOne.screen);
+            EXPECT_EQ(runs.curX, oneByOne.curX);
+            EXPECT_EQ(runs.curY, oneByOne.curY);
+            EXPECT_EQ(runs.textPos, oneByOne.textPos);
+            setviewport(0, 0, screenWidth - 1, screenHeight - 1, 1);
+        }
 }
 
 }  // namespace
