@@ -8,8 +8,9 @@
 constexpr uint32_t boxCode = 0xA1F5;   // "□": what cannot be shown, and every bad sequence
 constexpr uint32_t euroCode = 0xA2E3;  // "€", for the lone 0x80 of Windows code page 936
 
-// Set in the Big5 table on a pair whose code another pair gives as well: text converted in
-// place can be read back to its bytes only where it met no such pair. No code has this bit.
+// Set in the Big5 table on a pair whose code another pair gives as well, so that the code
+// does not tell the pair back: conversion in place notes such a pair before writing over it.
+// No code has this bit.
 constexpr uint32_t big5SharedCode = 1u << 30;
 
 constexpr int pairTrails = 0xFE - 0x40 + 1;  // trail bytes 0x40..0xFE, 0x7F included
