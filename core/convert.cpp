@@ -22,7 +22,8 @@ namespace {
 
 constexpr int32_t chunkSize = 1 << 20;  // input converted between two capacity checks
 constexpr int worstGrowth = 2;          // no input byte gives more than two output bytes
-constexpr int32_t maxNotes = 1 << 19;   // 4 MB of pairs written over, at most
+constexpr int32_t mostNotes = 1 << 19;  // 4 MB of pairs written over, at most
+int32_t maxNotes = mostNotes;
 
 // A Big5 pair written over in place whose code does not tell it.
 struct WrittenOver {
@@ -301,6 +302,10 @@ void readBig5Back(const Conversion& c, int64_t length) {
 }
 
 }  // namespace
+
+void limitBig5Notes(int32_t count) {
+    maxNotes = count > 0 ? count : mostNotes;
+}
 
 ConvertedText convertText(TextEncoding encoding, uint8_t* block, int32_t size, int skip,
                           bool onTrial) {

@@ -19,3 +19,6 @@ struct ConvertedText {
 // Big5 throughout; at its first bad sequence the conversion is refused.
 ConvertedText convertText(TextEncoding encoding, uint8_t* block, int32_t size, int skip,
                           bool onTrial);
+
+// For tests and the fuzzer, 0 restoring it: how many Big5 pairs on trial may be noted.
+void limitBig5Notes(int32_t count);

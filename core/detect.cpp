@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr int64_t detectorSample = 64 * 1024;  // what the detector is given of a long file
+constexpr int64_t fullSample = 64 * 1024;  // what the detector is given of a long file
+int64_t detectorSample = fullSample;
+bool big5CheckedWhole = false;
 constexpr int64_t noLimit = INT64_MAX - 1;
 
 bool startsWith(const uint8_t* p, int64_t size, const char* mark) {
@@ -243,8 +245,20 @@ Detected detectEncoding(const uint8_t* p, int64_t size) {
     if (isWellFormedGb2312(p, end)) return {TextEncoding::gb2312, false, false, false};
     if (countBad<TextEncoding::utf8>(p, end, 0) == 0)
         return {TextEncoding::utf8, false, false, false};
-    if (startsAsBig5(p, size)) return {TextEncoding::big5, false, false, size > detectorSample};
+    if (startsAsBig5(p, size)) {
+        if (!big5CheckedWhole) return {TextEncoding::big5, false, false, size > detectorSample};
+        if (countBad<TextEncoding::big5>(p, end, 0) == 0)
+            return {TextEncoding::big5, false, false, false};
+    }
     return detectNotBig5(p, size);
+}
+
+void limitBig5Start(int64_t bytes) {
+    detectorSample = bytes > 0 ? bytes : fullSample;
+}
+
+void checkBig5Whole(bool on) {
+    big5CheckedWhole = on;
 }
 
 Detected detectNotBig5(const uint8_t* p, int64_t size) {
