@@ -197,6 +197,18 @@ bool prepareBig5Map() {
         bool character = cp != refused && cp >= 0x80 && big5Trail;
         charMaps.big5Pair[i] = character ? codeForCodePoint(cp) : 0;
     }
+    // Of the pairs that give one code, the last keeps it unmarked: the hanzi rows, which text
+    // has most, come after the symbols they share codes with. Private use, shown as the box,
+    // leaves the box to the character □ itself.
+    std::vector<bool> unmarked(0x10000);
+    for (int i = pairCount - 1; i >= 0; i--) {
+        uint32_t code = charMaps.big5Pair[i];
+        if (code == 0 || code > 0xFFFF) continue;
+        if (unmarked[code] || isPrivateUse(codePoints[size_t(i)]))
+            charMaps.big5Pair[i] |= big5SharedCode;
+        else
+            unmarked[code] = true;
+    }
     charMaps.big5Ready = true;
     return true;
 }

@@ -8,6 +8,11 @@
 constexpr uint32_t boxCode = 0xA1F5;   // "□": what cannot be shown, and every bad sequence
 constexpr uint32_t euroCode = 0xA2E3;  // "€", for the lone 0x80 of Windows code page 936
 
+// Set in the Big5 table on a pair whose code another pair gives as well, so that the code
+// does not tell the pair back: conversion in place notes such a pair before writing over it.
+// No code has this bit.
+constexpr uint32_t big5SharedCode = 1u << 30;
+
 constexpr int pairTrails = 0xFE - 0x40 + 1;  // trail bytes 0x40..0xFE, 0x7F included
 constexpr int fourByteBmpCodes = 39420;      // GB18030 81308130..8431A439: the rest of the BMP
 constexpr int fourByteAstralStart = 189000;  // linear index of 90308130, U+10000
@@ -21,7 +26,8 @@ struct CharMaps {
     bool gbCommonShown;                  // every pair eightCommonGbPairs takes is shown as it is
     uint64_t gbPairShown[0x10000 / 64];  // bit per lead << 8 | trail: shown as it is
     uint64_t gbFourShown[fourByteBmpCodes / 64 + 1];  // bit per BMP four-byte code: shown
-    uint32_t big5Pair[126 * pairTrails];  // (lead - 0x81, trail - 0x40) -> code; 0: no character
+    // (lead - 0x81, trail - 0x40) -> code, perhaps with big5SharedCode; 0: no character
+    uint32_t big5Pair[126 * pairTrails];
 };
 
 extern CharMaps charMaps;

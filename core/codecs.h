@@ -66,35 +66,40 @@ inline bool eightGbPairs(Bytes16 v) {
     return allOf((lead & leadLanes) | (trail & ~leadLanes));
 }
 
-// Eight pairs as eight 16-bit lanes, lead in the low byte and trail in the high one, so a
-// test can take both bytes of a pair at once. A byte shuffle would do the same, but without
-// SSSE3 GCC builds it from scalar moves and it costs more than the whole test.
-typedef int16_t Lanes8 __attribute__((vector_size(16)));
+// Bytes less 0x80: SSE2 compares bytes only as signed numbers, and these order as the bytes.
+typedef int8_t Biased16 __attribute__((vector_size(16)));
 
-inline void splitPairs(Bytes16 v, Lanes8* lead, Lanes8* trail) {
-    Lanes8 w;
-    std::memcpy(&w, &v, 16);
-    *lead = w & 0xFF;
-    *trail = (w >> 8) & 0xFF;
+inline Biased16 biased(Bytes16 v) {
+    return Biased16(v ^ 0x80);
 }
 
-inline bool allLanes(Lanes8 mask) {
-    Mask16 bytes;
-    std::memcpy(&bytes, &mask, 16);
-    return allOf(bytes);
+constexpr int8_t biased(int byte) {
+    return int8_t(byte - 0x80);
+}
+
+// `lead` in the lanes of leads, `trail` in those of trails.
+inline Biased16 byLane(int lead, int trail) {
+    return (leadLanes & biased(lead)) | (~leadLanes & biased(trail));
+}
+
+// Of eight pairs, each trail's test moved onto its lead.
+inline Mask16 onLeads(Mask16 trails) {
+    typedef uint16_t Units8 __attribute__((vector_size(16)));
+    return Mask16(Units8(trails) >> 8);
 }
 
 // Eight GBK pairs from the parts of GBK that hold no private use: the rows of its extra
 // hanzi and of GB2312's hanzi (but for the end of D7), and GB2312's punctuation rows A1 and
-// A3. Kept as they are only where the tables agree (CharMaps::gbCommonShown).
+// A3. Kept as they are only where the tables agree (CharMaps::gbCommonShown). Tested a byte
+// at a time, with the few tests of a lead that need its trail moved across: in 16-bit lanes
+// the same tests took a fifth longer.
 inline bool eightCommonGbPairs(Bytes16 v) {
-    Lanes8 lead, trail;
-    splitPairs(v, &lead, &trail);
-    Lanes8 isTrail = (trail >= 0x40) & (trail <= 0xFE) & (trail != 0x7F);
-    Lanes8 hanzi = ((lead >= 0x81) & (lead <= 0xA0)) |
-                   ((lead >= 0xB0) & (lead <= 0xF7) & ((lead != 0xD7) | (trail < 0xFA)));
-    Lanes8 punctuation = ((lead == 0xA1) | (lead == 0xA3)) & (trail >= 0xA1);
-    return allLanes(isTrail & (hanzi | punctuation));
+    Biased16 x = biased(v);
+    Mask16 inRange = (x > byLane(0x80, 0x3F)) & (x < byLane(0xF8, 0xFF)) & (v != 0x7F);
+    Mask16 rowsA = (x > biased(0xA0)) & (x < biased(0xB0)) & leadLanes;
+    Mask16 punctuation = ((v == 0xA1) | (v == 0xA3)) & onLeads(x > biased(0xA0));
+    Mask16 pastD7 = (v == 0xD7) & onLeads(x > biased(0xF9));
+    return allOf(inRange & ~(rowsA & ~punctuation) & ~pastD7);
 }
 
 // Eight pairs of Big5's shape; whether each is a character its table says.
@@ -218,7 +223,7 @@ inline Step big5Step(const uint8_t* p, const uint8_t* end) {
     if (lead < 0x81 || lead == 0xFF || end - p < 2 || p[1] < 0x40 || p[1] == 0xFF)
         return {1, badSequence};
     uint32_t code = charMaps.big5Pair[(lead - 0x81) * pairTrails + p[1] - 0x40];
-    return code ? Step{2, code} : Step{1, badSequence};
+    return code ? Step{2, code & ~big5SharedCode} : Step{1, badSequence};
 }
 
 // --- UTF-16 --------------------------------------------------------------------------------

@@ -4,10 +4,17 @@
 // were (Chinese UTF-8 shrinks by a third, GBK stays as it is), so writing seldom overtakes
 // reading, and a long file needs no second block. Where it would (a bad byte becomes a
 // two-byte "□", UTF-16 "ß" a four-byte code), the rest goes to a block of its own.
+//
+// Big5 taken on trial, by its start alone, is converted in place only as far as the bytes
+// can be read back from their codes, and given up at its first bad sequence: the file was
+// no Big5 then, and what it is must be found from the bytes as loaded. Checking the whole
+// file before converting it cost a second table lookup per pair. A pair whose code other
+// pairs give too (private use, all of it the box) is noted before it is written over.
 #include "core/convert.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/document.h"
 
@@ -15,14 +22,27 @@ namespace {
 
 constexpr int32_t chunkSize = 1 << 20;  // input converted between two capacity checks
 constexpr int worstGrowth = 2;          // no input byte gives more than two output bytes
+constexpr int32_t mostNotes = 1 << 19;  // 4 MB of pairs written over, at most
+int32_t maxNotes = mostNotes;
+
+// A Big5 pair written over in place whose code does not tell it.
+struct WrittenOver {
+    uint32_t at;  // from the block's start
+    uint16_t pair;
+};
 
 struct Conversion {
     TextEncoding encoding;
+    uint8_t* block;  // where the text was loaded
     const uint8_t* in;
     const uint8_t* end;
     uint8_t* out;
-    bool inPlace;   // out writes into the block that in still reads
-    bool fourByte;  // see ConvertedText
+    bool inPlace;                  // out writes into the block that in still reads
+    bool fourByte = false;         // see ConvertedText
+    bool onTrial;                  // Big5 that a bad sequence proves to be none
+    bool refused = false;          // on trial, a bad sequence was met; it stopped there
+    WrittenOver* notes = nullptr;  // on trial, in place: malloc'd when first needed, maxNotes long
+    int32_t noteCount = 0;
 };
 
 // Eight two-byte codes written with one store.
@@ -34,10 +54,11 @@ inline void putEightCodes(uint8_t*& out, const uint32_t* codes) {
 }
 
 // Sixteen bytes at once where they are ASCII, or eight GBK pairs shown as they are, or
-// eight Big5 pairs with two-byte codes. In place and not yet moved, kept bytes need no
-// writing.
+// eight Big5 pairs with two-byte codes (`big5Mask` keeps big5SharedCode where the pairs must
+// read back). In place and not yet moved, kept bytes need no writing.
 template <TextEncoding encoding>
-inline bool convertSixteen(const uint8_t*& in, const uint8_t* end, uint8_t*& out) {
+inline bool convertSixteen(const uint8_t*& in, const uint8_t* end, uint8_t*& out,
+                           uint32_t big5Mask) {
     Bytes16 v;
     if (!load16(in, end, &v)) return false;
     bool kept = allAscii(v);
@@ -56,8 +77,9 @@ inline bool convertSixteen(const uint8_t*& in, const uint8_t* end, uint8_t*& out
             bool twoByte = true;
             // The bytes read again from memory: taken out of the vector, each one is spilt.
             for (int i = 0; i < 8; i++) {
-                codes[i] = charMaps.big5Pair[(in[2 * i] - 0x81) * pairTrails + in[2 * i + 1] - 0x40];
-                twoByte &= codes[i] - 0x100 < 0xFF00;  // neither none (0) nor four bytes
+                codes[i] =
+                    charMaps.big5Pair[(in[2 * i] - 0x81) * pairTrails + in[2 * i + 1] - 0x40];
+                twoByte &= (codes[i] & big5Mask) - 0x100 < 0xFF00;  // neither none nor four bytes
             }
             if (!twoByte) return false;
             putEightCodes(out, codes);
@@ -116,8 +138,23 @@ inline bool convertFiveHanzi(const uint8_t*& in, const uint8_t* end, uint8_t*& o
     return true;
 }
 
+// Notes the Big5 pair at `in`, about to be written over in place, where its code does not
+// tell it; false when that cannot be noted.
+template <TextEncoding encoding>
+bool noteIfShared(Conversion& c, const uint8_t* in, Step step) {
+    if constexpr (encoding != TextEncoding::big5) return true;
+    if (step.length != 2 ||
+        !(charMaps.big5Pair[(in[0] - 0x81) * pairTrails + in[1] - 0x40] & big5SharedCode))
+        return true;
+    if (!c.notes) c.notes = static_cast<WrittenOver*>(std::malloc(maxNotes * sizeof *c.notes));
+    if (!c.notes || c.noteCount == maxNotes) return false;
+    c.notes[c.noteCount++] = {uint32_t(in - c.block), uint16_t(in[0] << 8 | in[1])};
+    return true;
+}
+
 // Converts up to `stop` (a character may run past it, never past the end). False when, in
-// place, a character's code would overwrite what is still to be read.
+// place, a character's code would overwrite what is still to be read or, on trial, what
+// could not be read back; and on trial at a bad sequence.
 template <TextEncoding encoding>
 bool convertRun(Conversion& c, const uint8_t* stop) {
     constexpr bool pairs = encoding == TextEncoding::gbk || encoding == TextEncoding::gb18030 ||
@@ -127,6 +164,8 @@ bool convertRun(Conversion& c, const uint8_t* stop) {
     uint8_t* out = c.out;
     bool inPlace = c.inPlace;
     bool fourByte = c.fourByte;
+    bool mustReadBack = c.onTrial && inPlace;
+    uint32_t big5Mask = mustReadBack ? ~0u : ~big5SharedCode;
     bool blocked = false;
     while (in < stop && !blocked) {
         if constexpr (encoding == TextEncoding::utf16le || encoding == TextEncoding::utf16be) {
@@ -134,7 +173,7 @@ bool convertRun(Conversion& c, const uint8_t* stop) {
         } else {
             if (encoding == TextEncoding::utf8 && *in >= 0xE1 && convertFiveHanzi(in, end, out))
                 continue;
-            if ((pairs || *in < 0x80) && convertSixteen<encoding>(in, end, out)) continue;
+            if ((pairs || *in < 0x80) && convertSixteen<encoding>(in, end, out, big5Mask)) continue;
         }
         // Where sixteen did not go at once, the next sixteen bytes one character at a time.
         const uint8_t* chunkEnd = stop - in > 16 ? in + 16 : stop;
@@ -150,9 +189,14 @@ bool convertRun(Conversion& c, const uint8_t* stop) {
                 step = {3, charMaps.fromUnicode[codePoint]};
             else
                 step = stepAt<encoding>(in, end);
+            if (c.onTrial && step.code == badSequence) {
+                c.refused = blocked = true;
+                break;
+            }
             uint32_t code = step.code == badSequence ? boxCode : step.code;
             int length = codeLength(code);
-            if (inPlace && out + length > in + step.length) {
+            if (inPlace && (out + length > in + step.length ||
+                            (mustReadBack && !noteIfShared<encoding>(c, in, step)))) {
                 blocked = true;
                 break;
             }
@@ -207,9 +251,9 @@ bool reserveOutput(OutputBlock* block, int64_t inputBytes) {
     return true;
 }
 
-// The rest of a conversion that could not stay in place, in a block of its own. Frees
-// `text`; nullptr when the result cannot be held.
-uint8_t* convertIntoNewBlock(Conversion& c, uint8_t* text, int64_t* used) {
+// The rest of a conversion that could not stay in place, in a block of its own; nullptr
+// when the result cannot be held, or on trial when it was refused.
+uint8_t* convertIntoNewBlock(Conversion& c, const uint8_t* text, int64_t* used) {
     OutputBlock block = {nullptr, c.out - text, 0};
     bool fits = reserveOutput(&block, 0);
     if (fits) std::memcpy(block.data, text, size_t(block.used));
@@ -221,9 +265,8 @@ uint8_t* convertIntoNewBlock(Conversion& c, uint8_t* text, int64_t* used) {
         c.out = block.data + block.used;
         convertSome(c, stop);
         block.used = c.out - block.data;
-        fits = block.used <= maxTextSize;
+        fits = block.used <= maxTextSize && !c.refused;
     }
-    std::free(text);
     if (!fits) {
         std::free(block.data);
         return nullptr;
@@ -232,19 +275,61 @@ uint8_t* convertIntoNewBlock(Conversion& c, uint8_t* text, int64_t* used) {
     return block.data;
 }
 
+// The Big5 bytes of `length` bytes of text converted in place on trial: ASCII and two-byte
+// codes, each as long as its pair; where a code does not tell its pair, a note does.
+void readBig5Back(const Conversion& c, int64_t length) {
+    uint8_t* text = c.block;
+    std::vector<uint16_t> pairOf(0x10000);
+    for (int i = 0; i < 126 * pairTrails; i++) {
+        uint32_t code = charMaps.big5Pair[i];  // a marked one is above 0xFFFF
+        if (code != 0 && code <= 0xFFFF)
+            pairOf[code] = uint16_t((0x81 + i / pairTrails) << 8 | (0x40 + i % pairTrails));
+    }
+    for (uint8_t* p = text; p < text + length;) {
+        if (*p < 0x80) {
+            p++;
+            continue;
+        }
+        uint16_t pair = pairOf[p[0] << 8 | p[1]];
+        p[0] = uint8_t(pair >> 8);
+        p[1] = uint8_t(pair);
+        p += 2;
+    }
+    for (int32_t i = 0; i < c.noteCount; i++) {
+        text[c.notes[i].at] = uint8_t(c.notes[i].pair >> 8);
+        text[c.notes[i].at + 1] = uint8_t(c.notes[i].pair);
+    }
+}
+
 }  // namespace
 
-ConvertedText convertText(TextEncoding encoding, uint8_t* block, int32_t size, int skip) {
-    Conversion c = {encoding, block + skip, block + size, block, true, false};
+void limitBig5Notes(int32_t count) {
+    maxNotes = count > 0 ? count : mostNotes;
+}
+
+ConvertedText convertText(TextEncoding encoding, uint8_t* block, int32_t size, int skip,
+                          bool onTrial) {
+    Conversion c = {.encoding = encoding,
+                    .block = block,
+                    .in = block + skip,
+                    .end = block + size,
+                    .out = block,
+                    .inPlace = true,
+                    .onTrial = onTrial};
     uint8_t* result = block;
-    int64_t used = 0;
-    if (convertSome(c, c.end))
-        used = c.out - block;
-    else
+    bool whole = convertSome(c, c.end);
+    int64_t used = c.out - block;
+    int64_t inPlace = used;
+    if (!whole && !c.refused) {
         result = convertIntoNewBlock(c, block, &used);
-    if (!result) return {nullptr, 0, false};
+        if (!c.refused) std::free(block);
+    }
+    if (c.refused) readBig5Back(c, inPlace);
+    std::free(c.notes);
+    if (c.refused) return {block, size, false, true};
+    if (!result) return {nullptr, 0, false, false};
     result[used] = endByte;
     // Chinese UTF-8 shrinks by a third; give the difference back.
     void* trimmed = std::realloc(result, size_t(used + 1));
-    return {trimmed ? static_cast<uint8_t*>(trimmed) : result, int32_t(used), c.fourByte};
+    return {trimmed ? static_cast<uint8_t*>(trimmed) : result, int32_t(used), c.fourByte, false};
 }

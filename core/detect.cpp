@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr int64_t detectorSample = 64 * 1024;  // what the detector is given of a long file
+constexpr int64_t fullSample = 64 * 1024;  // what the detector is given of a long file
+int64_t detectorSample = fullSample;
+bool big5CheckedWhole = false;
 constexpr int64_t noLimit = INT64_MAX - 1;
 
 bool startsWith(const uint8_t* p, int64_t size, const char* mark) {
@@ -212,12 +214,13 @@ bool looksLikeBig5(const uint8_t* p, int64_t size) {
 // Big5 bytes are nearly always well-formed GBK as well. Asked before GB18030 is checked,
 // which then need not be: well-formed Big5 that is not well-formed GB18030 would read best
 // as Big5 anyway. A start that is no Big5 (most GBK text) says so before the detector is
-// asked; a pair cut at the start's end may be its one bad sequence.
-bool readsAsBig5(const uint8_t* p, int64_t size) {
+// asked; a pair cut at the start's end may be its one bad sequence. The rest of a long text
+// is checked by its conversion.
+bool startsAsBig5(const uint8_t* p, int64_t size) {
     const uint8_t* sampleEnd = p + std::min(size, detectorSample);
     int64_t cut = sampleEnd < p + size ? 1 : 0;
     return prepareBig5Map() && countBad<TextEncoding::big5>(p, sampleEnd, cut) <= cut &&
-           looksLikeBig5(p, size) && countBad<TextEncoding::big5>(p, p + size, 0) == 0;
+           looksLikeBig5(p, size);
 }
 
 // UTF-8 wins a tie, so ASCII with a stray byte stays ASCII and UTF-8.
@@ -235,20 +238,38 @@ TextEncoding leastBad(const uint8_t* p, int64_t size) {
 }  // namespace
 
 Detected detectEncoding(const uint8_t* p, int64_t size) {
-    if (startsWith(p, size, "\xEF\xBB\xBF")) return {TextEncoding::utf8, false, false};
-    if (startsWith(p, size, "\xFF\xFE")) return {TextEncoding::utf16le, false, false};
-    if (startsWith(p, size, "\xFE\xFF")) return {TextEncoding::utf16be, false, false};
+    if (startsWith(p, size, "\xEF\xBB\xBF")) return {TextEncoding::utf8, false, false, false};
+    if (startsWith(p, size, "\xFF\xFE")) return {TextEncoding::utf16le, false, false, false};
+    if (startsWith(p, size, "\xFE\xFF")) return {TextEncoding::utf16be, false, false, false};
     const uint8_t* end = p + size;
-    if (isWellFormedGb2312(p, end)) return {TextEncoding::gb2312, false, false};
-    if (countBad<TextEncoding::utf8>(p, end, 0) == 0) return {TextEncoding::utf8, false, false};
-    if (readsAsBig5(p, size)) return {TextEncoding::big5, false, false};
+    if (isWellFormedGb2312(p, end)) return {TextEncoding::gb2312, false, false, false};
+    if (countBad<TextEncoding::utf8>(p, end, 0) == 0)
+        return {TextEncoding::utf8, false, false, false};
+    if (startsAsBig5(p, size)) {
+        if (!big5CheckedWhole) return {TextEncoding::big5, false, false, size > detectorSample};
+        if (countBad<TextEncoding::big5>(p, end, 0) == 0)
+            return {TextEncoding::big5, false, false, false};
+    }
+    return detectNotBig5(p, size);
+}
+
+void limitBig5Start(int64_t bytes) {
+    detectorSample = bytes > 0 ? bytes : fullSample;
+}
+
+void checkBig5Whole(bool on) {
+    big5CheckedWhole = on;
+}
+
+Detected detectNotBig5(const uint8_t* p, int64_t size) {
+    const uint8_t* end = p + size;
     // Most GBK text converts to itself: found out in the pass that checks it, it needs no
     // conversion pass after.
-    Detected gb = {TextEncoding::gb18030, false, false};
+    Detected gb = {TextEncoding::gb18030, false, false, false};
     const uint8_t* checked = prepareGbMaps() ? gbUnchangedUntil(p, end, &gb.fourByte) : p;
     gb.unchanged = checked == end;
     if (countBad<TextEncoding::gb18030>(checked, end, 0) == 0) return gb;
-    return {leastBad(p, size), false, false};
+    return {leastBad(p, size), false, false, false};
 }
 
 int byteOrderMarkLength(TextEncoding encoding, const uint8_t* p, int64_t size) {

@@ -63,9 +63,9 @@ Detected chosenEncoding(const uint8_t* text, int64_t size) {
         case Setting::utf16:  // the byte order mark decides; little-endian without one
             return {size >= 2 && text[0] == 0xFE && text[1] == 0xFF ? TextEncoding::utf16be
                                                                     : TextEncoding::utf16le,
-                    false, false};
+                    false, false, false};
         default:
-            return {chosen->encoding, false, false};
+            return {chosen->encoding, false, false, false};
     }
 }
 
@@ -101,10 +101,9 @@ const char* encodingName(TextEncoding encoding, bool fourByte) {
     }
 }
 
-}  // namespace
-
-uint8_t* decodeDocument(uint8_t* block, int32_t* size) {
-    Detected detected = chosenEncoding(block, *size);
+// The text `block` gives read as `detected`. nullptr with *refused set: Big5 on trial that
+// proved to be none, with `block` as it was loaded.
+uint8_t* decodeAs(Detected detected, uint8_t* block, int32_t* size, bool* refused) {
     TextEncoding encoding = detected.encoding;
     doc.encodingName = "GB2312";
     doc.converted = false;
@@ -115,14 +114,24 @@ uint8_t* decodeDocument(uint8_t* block, int32_t* size) {
         doc.converted = true;
         return block;
     }
-    ConvertedText converted = convertText(encoding, block, *size, mark);
-    if (!converted.text) return nullptr;
+    ConvertedText converted = convertText(encoding, block, *size, mark, detected.onTrial);
+    *refused = converted.refused;
+    if (!converted.text || converted.refused) return nullptr;
     // GB18030's byte order mark is a four-byte sequence itself.
     bool fourByte = converted.fourByte || (encoding == TextEncoding::gb18030 && mark > 0);
     doc.encodingName = encodingName(encoding, fourByte);
     doc.converted = true;
     *size = converted.size;
     return converted.text;
+}
+
+}  // namespace
+
+uint8_t* decodeDocument(uint8_t* block, int32_t* size) {
+    bool refused = false;
+    uint8_t* text = decodeAs(chosenEncoding(block, *size), block, size, &refused);
+    if (refused) text = decodeAs(detectNotBig5(block, *size), block, size, &refused);
+    return text;
 }
 
 void resetEncodingNotices() {

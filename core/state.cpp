@@ -2,6 +2,8 @@
 #include "core/state.h"
 
 #include "chooser/chooser.h"
+#include "core/convert.h"
+#include "core/detect.h"
 #include "core/document.h"
 #include "core/encoding.h"
 #include "core/positions.h"
@@ -17,6 +19,9 @@ void resetViewerState() {
     resetSettings();
     resetDocument();
     resetEncodingNotices();
+    limitBig5Start(0);
+    limitBig5Notes(0);
+    checkBig5Whole(false);
     cursor = TextCursor{};
     resetCursor();
     lastCharEnd = CharEnd::textEnd;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/convert.h"
+#include "core/detect.h"
 #include "core/document.h"
 #include "core/encoding.h"
 
@@ -55,6 +57,42 @@ uint8_t* decode(const uint8_t* bytes, size_t size, const char* setting, int32_t*
     return decodeDocument(block, length);
 }
 
+struct Reading {
+    uint8_t* text;
+    int32_t length;
+    bool converted;
+    const char* name;
+};
+
+Reading readUnderAuto(const uint8_t* bytes, size_t size) {
+    Reading r;
+    r.text = decode(bytes, size, "auto", &r.length);
+    r.converted = doc.converted;
+    r.name = doc.encodingName;
+    return r;
+}
+
+// Big5 taken by its start and checked as it is converted must end as the whole text checked
+// first would: the start cut short, and room for two notes, put short inputs on every way of
+// that trial.
+void checkBig5Trial(const uint8_t* bytes, size_t size) {
+    limitBig5Start(16);
+    limitBig5Notes(2);
+    Reading trial = readUnderAuto(bytes, size);
+    checkBig5Whole(true);
+    Reading whole = readUnderAuto(bytes, size);
+    checkBig5Whole(false);
+    limitBig5Notes(0);
+    limitBig5Start(0);
+    if (!trial.text || !whole.text) fail("no text", 0);
+    if (trial.length != whole.length || trial.converted != whole.converted ||
+        std::strcmp(trial.name, whole.name) ||
+        std::memcmp(trial.text, whole.text, size_t(trial.length) + 1))
+        fail("Big5 on trial reads otherwise than checked whole", 0);
+    std::free(trial.text);
+    std::free(whole.text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::free(twice);
     }
     std::free(text);
+    if (!setting || !std::strcmp(setting, "auto")) checkBig5Trial(data + 1, size - 1);
     return 0;
 }

@@ -249,6 +249,67 @@ TEST_F(Encoding, LongBig5WithAPairAcrossTheStartsEnd) {
     }
 }
 
+// Every pair glibc's Big5 reads, private use included; those with four-byte GB18030 codes
+// last.
+std::string big5Repertoire() {
+    iconv_t cd = iconv_open("GB18030", "BIG5");
+    std::string twoByte, fourByte;
+    for (int lead = 0x81; lead <= 0xFE; lead++) {
+        for (int trail = 0x40; trail <= 0xFE; trail++) {
+            char pair[2] = {char(lead), char(trail)};
+            char out[8];
+            char* in = pair;
+            char* outPtr = out;
+            size_t inLeft = 2, outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == size_t(-1)) continue;
+            (outPtr - out == 4 ? fourByte : twoByte).append(pair, 2);
+        }
+    }
+    iconv_close(cd);
+    return twoByte + fourByte;
+}
+
+// A long text taken for Big5 by its start is converted in place before its end is seen.
+// Where the end proves it no Big5, it is read just as if that had been known from the start,
+// whatever was written over by then: pairs that share their code with others (the private
+// use, all of it shown as the box), more of them than are noted, a four-byte code that
+// moved the conversion out of place.
+TEST_F(Encoding, TextThatProvesNoBig5LateReadsAsItsBytesSay) {
+    std::string start;
+    while (start.size() < 70000) start += traditional;  // over 64 KB in Big5
+    const std::string repertoire = big5Repertoire();
+    ASSERT_GT(repertoire.size(), 13000u * 2);
+    std::string privateUse;
+    while (privateUse.size() < 1200000) privateUse += "\xC6\xA1";
+    struct Case {
+        const char* name;
+        std::string before;  // after the start and before the repertoire
+        std::string fault;   // after the repertoire; empty: none
+        const char* takenAs;
+        const char* setting;  // that reads it the same
+    };
+    const Case cases[] = {
+        {"Big5 throughout", "", "", "Big5", "big5"},
+        {"a GBK pair Big5 lacks", "", "\x81\x40", "GBK", "gb18030"},
+        {"a stray 0x80, as bad in GBK", "", "\x80", "Big5", "big5"},
+        {"after a four-byte code", big5("‧"), "\x81\x40", "GBK", "gb18030"},
+        {"after more shared pairs than are noted", privateUse, "\x81\x40", "GBK", "gb18030"},
+        {"Big5 throughout, after as many", privateUse, "", "Big5", "big5"},
+    };
+    for (const Case& c : cases) {
+        for (int shift = 0; shift < 2; shift++) {
+            SCOPED_TRACE(std::string(c.name) + (shift ? ", shifted" : ""));
+            std::string bytes = big5(start) + c.before + repertoire + std::string(shift, 'a') +
+                                c.fault + big5(traditional);
+            Decoded d = decode(bytes, nullptr);
+            EXPECT_EQ(d.name, c.takenAs);
+            EXPECT_TRUE(d.text == decode(bytes, c.setting).text);
+            EXPECT_TRUE(d.endByte);
+        }
+    }
+}
+
 // Bytes that are no character: one box each, as each encoding's own rule cuts them.
 TEST_F(Encoding, BadSequencesBecomeOneBoxEach) {
     struct Case {
@@ -281,6 +342,8 @@ TEST_F(Encoding, BadSequencesBecomeOneBoxEach) {
         {"big5", "\xA4\x20\xA3\xE1", box + " " + euro},
         {"big5", "\xA4", box},
         {"big5", "\xC6\xA1\xA4\x40", box + gb("一")},          // private use is a character
+        {"big5", "\xC6\xA1\xC8\xFE\xC6\xA1\xC6\xA1\xC6\xA1\xC6\xA1\xC6\xA1\xC6\xA1",
+         box + box + box + box + box + box + box + box},      // eight of it at once
         // UTF-16: a pair of surrogates is one character beyond the BMP
         {"utf-16le", "\x3D\xD8\x00\xDE" "A\x00"s, box + "A"},
         {"utf-16le", "\x00\xD8" "A\x00"s, box + "A"},
