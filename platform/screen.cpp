@@ -72,14 +72,24 @@ void coverRows(int top, int bottom, int from, int to) {
 
 namespace {
 
-// The clear itself waits: the rows drawn since the last clear, and those still waiting, are
-// marked to be cleared when first touched or read.
+// The clear waits where the last page drew glyph cells alone: the rows drawn since, and
+// those still waiting, are marked to be cleared when first touched or read. After a page
+// with text, the next most likely has text early too, which would settle them at once: then
+// the clear is done at once, as one block.
 void clearInkedRows() {
     ScreenState& s = screenState;
-    int top = std::min(s.inkTop, s.pendingTop), bottom = std::max(s.inkBottom, s.pendingBottom);
-    if (top <= bottom) std::memset(s.pending + top, ScreenState::rowUncovered, bottom - top + 1);
-    s.pendingTop = top;
-    s.pendingBottom = bottom;
+    if (s.markedSinceClear) {
+        settleScreen();
+        if (s.inkTop <= s.inkBottom)
+            std::memset(s.pixels + s.inkTop * screenWidth, 0,
+                        size_t(s.inkBottom - s.inkTop + 1) * screenWidth);
+    } else {
+        int top = std::min(s.inkTop, s.pendingTop), bottom = std::max(s.inkBottom, s.pendingBottom);
+        if (top <= bottom) std::memset(s.pending + top, ScreenState::rowUncovered, bottom - top + 1);
+        s.pendingTop = top;
+        s.pendingBottom = bottom;
+    }
+    s.markedSinceClear = false;
     s.inkTop = screenHeight;
     s.inkBottom = -1;
 }

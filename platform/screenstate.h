@@ -17,6 +17,7 @@ struct ScreenState {
     // waits. Such a row is true only in covered[y] = [from, to), written since, and is made
     // true (the rest cleared) before anything else writes or reads it.
     int pendingTop = screenHeight, pendingBottom = -1;
+    bool markedSinceClear = false;  // something but whole glyph cells was drawn
     enum : uint8_t { rowTrue, rowUncovered, rowCovered };
     uint8_t pending[screenHeight] = {};  // one byte a row, so that a clear marks them at once
     struct Span {
@@ -41,6 +42,7 @@ inline void noteInk(long long top, long long bottom) {
 // The first such write settles every waiting row: a page that mixes text with its glyphs pays
 // one pass, not a test in every cell.
 inline void markInk(long long top, long long bottom) {
+    screenState.markedSinceClear = true;
     if (top <= screenState.pendingBottom && bottom >= screenState.pendingTop) settleScreen();
     noteInk(top, bottom);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/font8x8.h"
+#include "platform/screenstate.h"
 #include "platform/window.h"
 
 namespace {
@@ -302,7 +303,10 @@ TEST_F(GraphicsClear, AWaitingClearShowsNoStalePixel) {
         [&] { putGlyphCells(64, 200, 16, run, 4, WHITE); },
         [] {},  // an empty page after the clear
     };
-    auto drawAll = [&](bool clearAtOnce) {
+    // The clear waits only after a page of glyph cells alone; `wait` makes every clear wait.
+    enum Clear { wait, chosen, atOnceChecked };
+    auto drawAll = [&](Clear how) {
+        const bool clearAtOnce = how == atOnceChecked;
         resetGraphics();
         reads.clear();
         std::vector<Screen> shown;
@@ -310,8 +314,11 @@ TEST_F(GraphicsClear, AWaitingClearShowsNoStalePixel) {
         for (size_t p = 0; p < pages.size(); ++p) {
             // Two clears with nothing read between them, after every second page.
             for (int clears = 0; clears < (p % 2 ? 2 : 1); ++clears) {
+                if (how == wait) screenState.markedSinceClear = false;
                 cleardevice();
-                if (clearAtOnce) EXPECT_EQ(countOf(0), screenWidth * screenHeight);
+                if (clearAtOnce) {
+                    EXPECT_EQ(countOf(0), screenWidth * screenHeight);
+                }
                 if (clears == 0 && p % 2) putGlyphCells(0, 100, 16, run, 40, WHITE);
             }
             pages[p]();
@@ -320,11 +327,14 @@ TEST_F(GraphicsClear, AWaitingClearShowsNoStalePixel) {
         shown.push_back(Screen(reads.begin(), reads.end()));
         return shown;
     };
-    const std::vector<Screen> waited = drawAll(false), atOnce = drawAll(true);
-    ASSERT_EQ(waited.size(), atOnce.size());
-    for (size_t i = 0; i < waited.size(); ++i) {
-        SCOPED_TRACE("page " + std::to_string(i));
-        EXPECT_TRUE(waited[i] == atOnce[i]);
+    const std::vector<Screen> atOnce = drawAll(atOnceChecked);
+    for (Clear how : {wait, chosen}) {
+        const std::vector<Screen> shown = drawAll(how);
+        ASSERT_EQ(shown.size(), atOnce.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE((how == wait ? "waiting, page " : "chosen, page ") + std::to_string(i));
+            EXPECT_TRUE(shown[i] == atOnce[i]);
+        }
     }
 }
 
