@@ -28,28 +28,9 @@ void putRowsByTable(uint8_t* out, const uint8_t* bitmap, int value) {
 }
 
 #ifdef PELM_AVX2_GLYPHS
+// A run's cells all inside the clip area, its spread constants loaded once for all of them.
 // Two rows a step: their four glyph bytes spread one under each of its eight dots, each
 // dot's own bit tested, and the colour kept where it is set.
-__attribute__((target("avx2"))) void putRowsAvx2(uint8_t* out, const uint8_t* bitmap, int value) {
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
-                                            2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-    const __m256i bit = _mm256_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40,
-                                         0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4,
-                                         2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
-    const __m256i colour = _mm256_set1_epi8(char(value));
-    for (int r = 0; r < cellSide; r += 2, out += 2 * screenWidth) {
-        int32_t fourBytes;
-        std::memcpy(&fourBytes, bitmap + 2 * r, 4);
-        __m256i rows = _mm256_shuffle_epi8(_mm256_set1_epi32(fourBytes), spread);
-        __m256i dots =
-            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit), colour);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(dots));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + screenWidth),
-                         _mm256_extracti128_si256(dots, 1));
-    }
-}
-
-// A run's cells all inside the clip area, its spread constants loaded once for all of them.
 __attribute__((target("avx2"))) void putRunAvx2(uint8_t* out, int step,
                                                 const uint8_t* const* bitmaps, int count,
                                                 int value) {
@@ -80,17 +61,6 @@ bool cpuHasAvx2() {
     return has;
 }
 #endif
-
-void putWholeCell(int x, int y, const uint8_t* bitmap, int value) {
-    uint8_t* out = screenState.pixels + y * screenWidth + x;
-#ifdef PELM_AVX2_GLYPHS
-    if (cpuHasAvx2()) {
-        putRowsAvx2(out, bitmap, value);
-        return;
-    }
-#endif
-    putRowsByTable(out, bitmap, value);
-}
 
 void putWholeRun(int x, int y, int step, const uint8_t* const* bitmaps, int count, int value) {
     uint8_t* out = screenState.pixels + y * screenWidth + x;
@@ -131,7 +101,7 @@ void putGlyphCell(int left, int top, const uint8_t* bitmap, int value) {
     if (x >= clip.left && y >= clip.top && x + cellSide - 1 <= clip.right &&
         y + cellSide - 1 <= clip.bottom) {
         coverRows(int(y), int(y) + cellSide - 1, int(x), int(x) + cellSide);
-        putWholeCell(int(x), int(y), bitmap, value);
+        putWholeRun(int(x), int(y), 0, &bitmap, 1, value);
         noteInk(y, y + cellSide - 1);
         return;
     }
