@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include "render/charset.h"
+#include "support/iconv_pair.h"
 
 namespace {
 
@@ -34,13 +35,7 @@ TEST(Gb2312Cells, EveryPairAgreesWithIconv) {
     int assigned = 0;
     for (int lead = 0x80; lead <= 0xFF; ++lead)
         for (int trail = 0; trail <= 0xFF; ++trail) {
-            char in[2] = {char(lead), char(trail)};
-            char out[8];
-            char* inp = in;
-            char* outp = out;
-            size_t inLeft = 2, outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            bool known = iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1) && inLeft == 0;
+            bool known = !iconvPair(cd, lead, trail).empty();
             ASSERT_EQ(isAssignedGb2312(lead, trail), known) << std::hex << lead << trail;
             assigned += known;
         }

@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "platform/testhooks.h"
 #include "platform/window.h"
+#include "support/iconv_pair.h"
 
 using namespace std::string_literals;
 
@@ -256,14 +257,9 @@ std::string big5Repertoire() {
     std::string twoByte, fourByte;
     for (int lead = 0x81; lead <= 0xFE; lead++) {
         for (int trail = 0x40; trail <= 0xFE; trail++) {
-            char pair[2] = {char(lead), char(trail)};
-            char out[8];
-            char* in = pair;
-            char* outPtr = out;
-            size_t inLeft = 2, outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == size_t(-1)) continue;
-            (outPtr - out == 4 ? fourByte : twoByte).append(pair, 2);
+            std::string code = iconvPair(cd, lead, trail);
+            if (code.empty()) continue;
+            (code.size() == 4 ? fourByte : twoByte) += {char(lead), char(trail)};
         }
     }
     iconv_close(cd);
@@ -399,15 +395,8 @@ TEST_F(Encoding, WholeGb2312RepertoireKeepsItsCodes) {
     iconv_t cd = iconv_open("UTF-8", "GB2312");
     std::string gbText;
     for (int lead = 0xA1; lead <= 0xF7; lead++) {
-        for (int trail = 0xA1; trail <= 0xFE; trail++) {
-            char code[2] = {char(lead), char(trail)};
-            char out[8];
-            char* in = code;
-            char* outPtr = out;
-            size_t inLeft = 2, outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1)) gbText.append(code, 2);
-        }
+        for (int trail = 0xA1; trail <= 0xFE; trail++)
+            if (!iconvPair(cd, lead, trail).empty()) gbText += {char(lead), char(trail)};
         gbText += "\r\n";
     }
     iconv_close(cd);
