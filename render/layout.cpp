@@ -98,8 +98,10 @@ static void drawAsciiRun() {
     const int count = 1 + printableAhead(ahead, room < longestRun - 1 ? room : longestRun - 1);
     const uint16_t x = uint16_t(firstX + (count - 1) * asciiCell);
     skipBytes(count - 1);
-    outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
-               reinterpret_cast<const char*>(ahead - 1), count);
+    // On the quiet way to a remembered page only the layout counts.
+    if (!quietLayout.active)
+        outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
+                   reinterpret_cast<const char*>(ahead - 1), count);
     if (x < lastX)
         cursor.curX = uint16_t(x + asciiCell);
     else
