@@ -1,8 +1,8 @@
 // Loading: loadText of a large file against one plain read() of it, and each encoding's
 // load under PELM_ENCODING=auto (load, detect, convert) against the raw load of the same
 // file. PELM_BENCH_LOAD_FILE names the 256 MB file, PELM_BENCH_DATA the folder of the 32 MB
-// texts (gb2312-32m.txt, book-32m.txt, gbk-32m.txt, utf8-32m.txt, big5-32m.txt, utf16-32m.txt); bench/run-all
-// writes them.
+// texts (gb2312-32m.txt, book-32m.txt, gbk-32m.txt, utf8-32m.txt, big5-32m.txt,
+// utf16-32m.txt); bench/run-all writes them.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

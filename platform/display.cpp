@@ -179,4 +179,3 @@ int getch() {
     }
     return key;
 }
-

@@ -3,15 +3,11 @@
 // at a time without a test per dot.
 #include <cstring>
 
+#include "platform/avx2.h"
 #include "platform/dotmask.h"
 #include "platform/window.h"
 #include "platform/drawtrace.h"
 #include "platform/screenstate.h"
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define PELM_AVX2_GLYPHS 1
-#endif
 
 namespace {
 
@@ -27,7 +23,7 @@ void putRowsByTable(uint8_t* out, const uint8_t* bitmap, int value) {
     }
 }
 
-#ifdef PELM_AVX2_GLYPHS
+#ifdef PELM_AVX2
 // A run's cells all inside the clip area, its spread constants loaded once for all of them.
 // Two rows a step: their four glyph bytes spread one under each of its eight dots, each
 // dot's own bit tested, and the colour kept where it is set.
@@ -36,9 +32,7 @@ __attribute__((target("avx2"))) void putRunAvx2(uint8_t* out, int step,
                                                 int value) {
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
                                             2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-    const __m256i bit = _mm256_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40,
-                                         0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4,
-                                         2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i bit = dotBitsAvx2();
     const __m256i colour = _mm256_set1_epi8(char(value));
     for (int i = 0; i < count; ++i, out += step) {
         const uint8_t* bitmap = bitmaps[i];
@@ -55,16 +49,11 @@ __attribute__((target("avx2"))) void putRunAvx2(uint8_t* out, int step,
         }
     }
 }
-
-bool cpuHasAvx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
 #endif
 
 void putWholeRun(int x, int y, int step, const uint8_t* const* bitmaps, int count, int value) {
     uint8_t* out = screenState.pixels + y * screenWidth + x;
-#ifdef PELM_AVX2_GLYPHS
+#ifdef PELM_AVX2
     if (cpuHasAvx2()) {
         putRunAvx2(out, step, bitmaps, count, value);
         return;

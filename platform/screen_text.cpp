@@ -4,16 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/avx2.h"
 #include "platform/dotmask.h"
 #include "platform/drawtrace.h"
 #include "platform/font8x8.h"
 #include "platform/window.h"
 #include "platform/screenstate.h"
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define PELM_AVX2_TEXT 1
-#endif
 
 namespace {
 
@@ -62,16 +58,14 @@ void drawCutCell(const ClipArea& clip, long long x, long long y, int c, int colo
             if (font8x8[c][r] & (0x80 >> j)) plotDot(clip, x + j, y + r, colour);
 }
 
-#ifdef PELM_AVX2_TEXT
+#ifdef PELM_AVX2
 // Four cells side by side are one 32-byte row: each row of them merged in one step, spaces
 // and all, the old pixels kept under their clear dots. `fonts` holds the cells' packed rows.
 __attribute__((target("avx2"), always_inline)) inline void mergeFour(uint8_t* at, __m256i fonts,
                                                                    int colour) {
     const __m256i firstRow = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0,
                                               0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
-    const __m256i bit = _mm256_setr_epi8(char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40,
-                                         0x20, 0x10, 8, 4, 2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4,
-                                         2, 1, char(0x80), 0x40, 0x20, 0x10, 8, 4, 2, 1);
+    const __m256i bit = dotBitsAvx2();
     const __m256i ink = _mm256_set1_epi8(char(colour));
     for (int r = 0; r < cellSide; ++r, at += screenWidth) {
         __m256i dots =
@@ -106,16 +100,11 @@ __attribute__((target("avx2"))) int mergeFoursAvx2(uint8_t* out, const uint8_t* 
     }
     return done;
 }
-
-bool cpuHasAvx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
 #endif
 
 // A run of cells wholly inside the clip area, as one call; gives the cells it has drawn.
 int mergeWholeRun(long long x, long long y, const char* text, int count, int colour) {
-#ifdef PELM_AVX2_TEXT
+#ifdef PELM_AVX2
     if (cpuHasAvx2()) {
         markInk(y, y + cellSide - 1);
         return mergeFoursAvx2(screenState.pixels + y * screenWidth + x,
@@ -139,12 +128,10 @@ bool inFont(int c) {
     const bool wholeRows = cellY >= clip.top && cellY + cellSide - 1 <= clip.bottom;
     const int colour = screenState.drawColor;
     const char* const end = text + length;
-    if (wholeRows && cellX >= clip.left) {
-        if (length <= (clip.right - cellX + 1) / cellSide) {
-            int done = mergeWholeRun(cellX, cellY, text, int(length), colour);
-            text += done;
-            cellX += (long long)done * cellSide;
-        }
+    if (wholeRows && cellX >= clip.left && length <= (clip.right - cellX + 1) / cellSide) {
+        int done = mergeWholeRun(cellX, cellY, text, int(length), colour);
+        text += done;
+        cellX += (long long)done * cellSide;
     }
     for (const char* p = text; p < end && cellX <= clip.right; ++p, cellX += cellSide) {
         int c = (unsigned char)*p - font8x8First;

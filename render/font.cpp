@@ -115,7 +115,7 @@ static const uint8_t* streamGlyph(FontStream* stream, int32_t offset) {
 
 const uint8_t* fetchGlyph(int32_t offset) {
     if (offset < 0) return emptyGlyph;
-    if (offset <= fontCacheSize - glyphBytes) return font.cache + offset;
+    if (const uint8_t* cached = cachedGlyph(offset)) return cached;
     if (offset >= secondFontTag) {
         if (!font.secondStream && !openSecondFont()) return font.cache + boxOffset;
         // Held whole in memory, the second font is its own cache.
@@ -127,8 +127,8 @@ const uint8_t* fetchGlyph(int32_t offset) {
 }
 
 const uint8_t* bannerGlyph(int32_t offset) {
-    if (offset < 0 || offset > fontCacheSize - glyphBytes) return emptyGlyph;
-    return font.cache + offset;
+    const uint8_t* cached = cachedGlyph(offset);
+    return cached ? cached : emptyGlyph;
 }
 
 void resetFont() {

@@ -37,6 +37,10 @@ int32_t convertedQuadOffset(int b1, int b2, int b3, int b4);
 bool loadFontCache();
 // Opens font.fontStream at settings.fontPath; false when it cannot be opened.
 bool openFontStream();
+// The glyph at `offset` where the cache holds it, else nullptr: the way most glyphs take.
+inline const uint8_t* cachedGlyph(int32_t offset) {
+    return offset >= 0 && offset <= fontCacheSize - glyphBytes ? font.cache + offset : nullptr;
+}
 const uint8_t* fetchGlyph(int32_t offset);
 // Banner glyphs come from the cache only.
 const uint8_t* bannerGlyph(int32_t offset);

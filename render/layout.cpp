@@ -84,8 +84,8 @@ static int printableAhead(const uint8_t* p, int most) {
 
 // The printable byte just read and those that follow it on the same line go to outtextRun
 // together, straight from the text: the same cells as one call each, for a fraction of the
-// calls. A run ends short
-// of x 32768, where a lone cell's 16-bit coordinate would wrap and a run's would not.
+// calls. A run ends short of x 32768, where a lone cell's 16-bit coordinate would wrap and a
+// run's would not.
 static void drawAsciiRun() {
     constexpr int longestRun = 96;
     constexpr uint16_t wrapGuard = 0x8000 - 2 * asciiCell;
@@ -153,9 +153,8 @@ static int collectRun(GlyphRun& run, int step, uint16_t& x) {
         int32_t offset = runCode<converted>(ahead);
         int nextX = x + step;
         if (offset < 0 || nextX < 0 || nextX >= 0x8000) break;
-        run.bitmaps[count] = offset <= fontCacheSize - glyphBytes
-                                 ? font.cache + offset
-                                 : keptGlyph(run, count, fetchGlyph(offset));
+        const uint8_t* cached = cachedGlyph(offset);
+        run.bitmaps[count] = cached ? cached : keptGlyph(run, count, fetchGlyph(offset));
         ++count;
         x = uint16_t(nextX);
         ahead += 2;
