@@ -24,9 +24,35 @@ void putRowsByTable(uint8_t* out, const uint8_t* bitmap, int value) {
 }
 
 #ifdef PELM_AVX2
-// A run's cells all inside the clip area, its spread constants loaded once for all of them.
-// Two rows a step: their four glyph bytes spread one under each of its eight dots, each
-// dot's own bit tested, and the colour kept where it is set.
+// Each of the 32 bytes spread from glyph bytes is tested for its own dot's bit, and the colour
+// kept where it is set.
+__attribute__((target("avx2"), always_inline)) inline __m256i dotsAvx2(__m256i spreadBytes,
+                                                                       __m256i bit,
+                                                                       __m256i colour) {
+    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(spreadBytes, bit), bit), colour);
+}
+
+// Two cells side by side: a row of both is 32 bytes together on the screen, one store. Each
+// lane holds eight rows of one cell, so one shuffle spreads the row of both.
+__attribute__((target("avx2"), always_inline)) inline void putPairAvx2(
+    uint8_t* out, const uint8_t* left, const uint8_t* right, __m256i bit, __m256i colour) {
+    const __m256i firstRow = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0,
+                                              0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+    for (int half = 0; half < 2; ++half) {
+        __m256i rows = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left) + half)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(right) + half), 1);
+        for (int r = 0; r < cellSide / 2; ++r, out += screenWidth) {
+            __m256i spread = _mm256_add_epi8(firstRow, _mm256_set1_epi8(char(2 * r)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                                dotsAvx2(_mm256_shuffle_epi8(rows, spread), bit, colour));
+        }
+    }
+}
+
+// A run's cells all inside the clip area, its constants loaded once for all of them. Cells
+// that meet go in pairs; the others two rows a step, their four glyph bytes spread one under
+// each of its eight dots.
 __attribute__((target("avx2"))) void putRunAvx2(uint8_t* out, int step,
                                                 const uint8_t* const* bitmaps, int count,
                                                 int value) {
@@ -34,15 +60,18 @@ __attribute__((target("avx2"))) void putRunAvx2(uint8_t* out, int step,
                                             2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
     const __m256i bit = dotBitsAvx2();
     const __m256i colour = _mm256_set1_epi8(char(value));
-    for (int i = 0; i < count; ++i, out += step) {
+    int i = 0;
+    if (step == cellSide)
+        for (; i + 1 < count; i += 2, out += 2 * cellSide)
+            putPairAvx2(out, bitmaps[i], bitmaps[i + 1], bit, colour);
+    for (; i < count; ++i, out += step) {
         const uint8_t* bitmap = bitmaps[i];
         uint8_t* row = out;
         for (int r = 0; r < cellSide; r += 2, row += 2 * screenWidth) {
             int32_t fourBytes;
             std::memcpy(&fourBytes, bitmap + 2 * r, 4);
-            __m256i rows = _mm256_shuffle_epi8(_mm256_set1_epi32(fourBytes), spread);
             __m256i dots =
-                _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(rows, bit), bit), colour);
+                dotsAvx2(_mm256_shuffle_epi8(_mm256_set1_epi32(fourBytes), spread), bit, colour);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm256_castsi256_si128(dots));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + screenWidth),
                              _mm256_extracti128_si256(dots, 1));
