@@ -8,6 +8,7 @@
 #include "platform/window.h"
 #include "platform/drawtrace.h"
 #include "platform/screenstate.h"
+#include "platform/testhooks.h"
 
 namespace {
 
@@ -24,16 +25,43 @@ void putRowsByTable(uint8_t* out, const uint8_t* bitmap, int value) {
 }
 
 #ifdef PELM_AVX2
-// Each of the 32 bytes spread from glyph bytes is tested for its own dot's bit, and the colour
-// kept where it is set.
+// Asked once a run.
+bool cpuHasGfni() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("gfni"));
+    return has;
+}
+
+// The shuffle that spreads glyph bytes for GFNI brings a byte only under the colour's bits
+// (see dotsAvx2).
+template <bool gfni>
+__attribute__((target("avx2"), always_inline)) inline __m256i spreadFor(__m256i spread, __m256i bit,
+                                                                        __m256i colour) {
+    if constexpr (gfni) {
+        __m256i absent = _mm256_cmpeq_epi8(_mm256_and_si256(colour, bit), _mm256_setzero_si256());
+        return _mm256_or_si256(spread, absent);
+    }
+    return spread;
+}
+
+// Each of the 32 spread bytes tested for its own dot's bit, and the colour kept where it is
+// set. GFNI does both in one affine step over GF(2): each qword is a matrix whose rows are
+// the glyph byte under the colour's bits and 0 elsewhere, and the dot's bit picks its bit out
+// of every row. As asm, so that this path needs no target of its own.
+template <bool gfni>
 __attribute__((target("avx2"), always_inline)) inline __m256i dotsAvx2(__m256i spreadBytes,
                                                                        __m256i bit,
                                                                        __m256i colour) {
+    if constexpr (gfni) {
+        __m256i dots;
+        asm("vgf2p8affineqb $0, %2, %1, %0" : "=x"(dots) : "x"(bit), "x"(spreadBytes));
+        return dots;
+    }
     return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(spreadBytes, bit), bit), colour);
 }
 
 // Two cells side by side: a row of both is 32 bytes together on the screen, one store. Each
 // lane holds eight rows of one cell, so one shuffle spreads the row of both.
+template <bool gfni>
 __attribute__((target("avx2"), always_inline)) inline void putPairAvx2(
     uint8_t* out, const uint8_t* left, const uint8_t* right, __m256i bit, __m256i colour) {
     const __m256i firstRow = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0,
@@ -43,9 +71,10 @@ __attribute__((target("avx2"), always_inline)) inline void putPairAvx2(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left) + half)),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(right) + half), 1);
         for (int r = 0; r < cellSide / 2; ++r, out += screenWidth) {
-            __m256i spread = _mm256_add_epi8(firstRow, _mm256_set1_epi8(char(2 * r)));
+            __m256i spread = spreadFor<gfni>(
+                _mm256_add_epi8(firstRow, _mm256_set1_epi8(char(2 * r))), bit, colour);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                                dotsAvx2(_mm256_shuffle_epi8(rows, spread), bit, colour));
+                                dotsAvx2<gfni>(_mm256_shuffle_epi8(rows, spread), bit, colour));
         }
     }
 }
@@ -53,25 +82,28 @@ __attribute__((target("avx2"), always_inline)) inline void putPairAvx2(
 // A run's cells all inside the clip area, its constants loaded once for all of them. Cells
 // that meet go in pairs; the others two rows a step, their four glyph bytes spread one under
 // each of its eight dots.
+template <bool gfni>
 __attribute__((target("avx2"))) void putRunAvx2(uint8_t* out, int step,
                                                 const uint8_t* const* bitmaps, int count,
                                                 int value) {
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
-                                            2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
     const __m256i bit = dotBitsAvx2();
     const __m256i colour = _mm256_set1_epi8(char(value));
+    const __m256i spread =
+        spreadFor<gfni>(_mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2,
+                                         2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3),
+                        bit, colour);
     int i = 0;
     if (step == cellSide)
         for (; i + 1 < count; i += 2, out += 2 * cellSide)
-            putPairAvx2(out, bitmaps[i], bitmaps[i + 1], bit, colour);
+            putPairAvx2<gfni>(out, bitmaps[i], bitmaps[i + 1], bit, colour);
     for (; i < count; ++i, out += step) {
         const uint8_t* bitmap = bitmaps[i];
         uint8_t* row = out;
         for (int r = 0; r < cellSide; r += 2, row += 2 * screenWidth) {
             int32_t fourBytes;
             std::memcpy(&fourBytes, bitmap + 2 * r, 4);
-            __m256i dots =
-                dotsAvx2(_mm256_shuffle_epi8(_mm256_set1_epi32(fourBytes), spread), bit, colour);
+            __m256i dots = dotsAvx2<gfni>(_mm256_shuffle_epi8(_mm256_set1_epi32(fourBytes), spread),
+                                          bit, colour);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm256_castsi256_si128(dots));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + screenWidth),
                              _mm256_extracti128_si256(dots, 1));
@@ -80,15 +112,29 @@ __attribute__((target("avx2"))) void putRunAvx2(uint8_t* out, int step,
 }
 #endif
 
+GlyphWay widestGlyphWay() {
+#ifdef PELM_AVX2
+    if (cpuHasAvx2()) return cpuHasGfni() ? GlyphWay::gfni : GlyphWay::avx2;
+#endif
+    return GlyphWay::table;
+}
+
+GlyphWay glyphWay = widestGlyphWay();
+
 void putWholeRun(int x, int y, int step, const uint8_t* const* bitmaps, int count, int value) {
     uint8_t* out = screenState.pixels + y * screenWidth + x;
+    switch (glyphWay) {
 #ifdef PELM_AVX2
-    if (cpuHasAvx2()) {
-        putRunAvx2(out, step, bitmaps, count, value);
-        return;
-    }
+        case GlyphWay::gfni:
+            putRunAvx2<true>(out, step, bitmaps, count, value);
+            return;
+        case GlyphWay::avx2:
+            putRunAvx2<false>(out, step, bitmaps, count, value);
+            return;
 #endif
-    for (int i = 0; i < count; ++i, out += step) putRowsByTable(out, bitmaps[i], value);
+        default:
+            for (int i = 0; i < count; ++i, out += step) putRowsByTable(out, bitmaps[i], value);
+    }
 }
 
 // A cell cut by the clip area, as on the right edge after a line of ASCII: each visible row is
@@ -148,4 +194,9 @@ void putGlyphCells(int left, int top, int step, const uint8_t* const* bitmaps, i
             coverRows(int(y), int(y) + cellSide - 1, int(x) + i * step, int(x) + i * step + cellSide);
     putWholeRun(int(x), int(y), step, bitmaps, count, value);
     noteInk(y, y + cellSide - 1);
+}
+
+GlyphWay useGlyphWay(GlyphWay way) {
+    glyphWay = way < widestGlyphWay() ? way : widestGlyphWay();
+    return glyphWay;
 }

@@ -12,3 +12,7 @@ void setExitHandler(void (*handler)(int status));
 void forceHeadless(bool on);
 // The window title as it stands, shown or not.
 const std::string& windowTitle();
+// The ways glyph cells are put, plainest first. The widest the CPU has is used unless a test
+// asks for a plainer one; gives the way now in use.
+enum class GlyphWay { table, avx2, gfni };
+GlyphWay useGlyphWay(GlyphWay way);

@@ -11,6 +11,7 @@
 
 #include "platform/font8x8.h"
 #include "platform/screenstate.h"
+#include "platform/testhooks.h"
 #include "platform/window.h"
 
 namespace {
@@ -626,7 +627,8 @@ TEST_F(GraphicsImage, GlyphCellsCutByTheClipAreaKeepTheirVisibleDots) {
 }
 
 // A run of cells drawn in one call: each cell whole where it may land, a later one over an
-// earlier, in pairs where they meet, whatever the parity of the run or the alignment.
+// earlier, in pairs where they meet, whatever the parity of the run or the alignment; in
+// every way this CPU can put them.
 TEST_F(GraphicsImage, GlyphRunsPutEveryCellInTurn) {
     const Viewport cutting = {45, 37, 411, 302, 1};
     struct Case {
@@ -636,6 +638,7 @@ TEST_F(GraphicsImage, GlyphRunsPutEveryCellInTurn) {
         {wholeScreen, 0, 0, 16, 40, WHITE},        // a whole line of cells that meet
         {wholeScreen, 3, 7, 16, 39, YELLOW},       // an odd run: the last cell alone
         {wholeScreen, 608, 464, 16, 2, CYAN},      // one pair, in the bottom right corner
+        {wholeScreen, 5, 300, 16, 1, RED},         // one cell
         {cutting, 8, 10, 16, 21, LIGHTRED},        // inside a viewport
         {cutting, -8, 10, 16, 24, GREEN},          // cut by it on the left
         {cutting, 300, 250, 16, 6, MAGENTA},       // and on the right and at the bottom
@@ -651,25 +654,29 @@ TEST_F(GraphicsImage, GlyphRunsPutEveryCellInTurn) {
     std::memset(glyphs[6], 0, 32);
     const uint8_t* run[51];
     for (int i = 0; i < 51; ++i) run[i] = glyphs[i * 3 % 7];  // neighbours differ
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "run of " << c.count << " at " << c.x << "," << c.y
-                                        << " step " << c.step);
-        resetGraphics();
-        paintPattern();
-        Screen want = snapshot();
-        useViewport(c.viewport);
-        putGlyphCells(c.x, c.y, c.step, run, c.count, c.color);
-        for (int i = 0; i < c.count; ++i)
-            for (int r = 0; r < 16; ++r)
-                for (int k = 0; k < 16; ++k) {
-                    long long sx = (long long)c.viewport.left + c.x + i * c.step + k,
-                              sy = (long long)c.viewport.top + c.y + r;
-                    if (drawable(c.viewport, sx, sy))
-                        want[sy * screenWidth + sx] =
-                            run[i][2 * r + k / 8] & (0x80 >> (k % 8)) ? c.color : 0;
-                }
-        EXPECT_EQ(snapshot(), want);
+    for (GlyphWay way : {GlyphWay::table, GlyphWay::avx2, GlyphWay::gfni}) {
+        if (useGlyphWay(way) != way) continue;  // not on this CPU
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "way " << int(way) << ", run of " << c.count
+                                            << " at " << c.x << "," << c.y << " step " << c.step);
+            resetGraphics();
+            paintPattern();
+            Screen want = snapshot();
+            useViewport(c.viewport);
+            putGlyphCells(c.x, c.y, c.step, run, c.count, c.color);
+            for (int i = 0; i < c.count; ++i)
+                for (int r = 0; r < 16; ++r)
+                    for (int k = 0; k < 16; ++k) {
+                        long long sx = (long long)c.viewport.left + c.x + i * c.step + k,
+                                  sy = (long long)c.viewport.top + c.y + r;
+                        if (drawable(c.viewport, sx, sy))
+                            want[sy * screenWidth + sx] =
+                                run[i][2 * r + k / 8] & (0x80 >> (k % 8)) ? c.color : 0;
+                    }
+            EXPECT_EQ(snapshot(), want);
+        }
     }
+    useGlyphWay(GlyphWay::gfni);  // the widest there is again
 }
 
 TEST_F(GraphicsImage, SizeCountsFourPlaneGroupsARow) {
