@@ -154,6 +154,22 @@ void putCutCell(const ClipArea& clip, long long x, long long y, const uint8_t* b
     }
 }
 
+// Cells all inside the clip area, put as one run.
+void putInsideRun(long long x, long long y, int step, const uint8_t* const* bitmaps, int count,
+                  int value) {
+    long long lastX = x + (long long)(count - 1) * step;
+    long long lowX = step < 0 ? lastX : x, highX = step < 0 ? x : lastX;
+    // Cells that meet or overlap cover one span; wider steps leave gaps the cover must clear.
+    if (step >= -cellSide && step <= cellSide)
+        coverRows(int(y), int(y) + cellSide - 1, int(lowX), int(highX) + cellSide);
+    else
+        for (int i = 0; i < count; ++i)
+            coverRows(int(y), int(y) + cellSide - 1, int(x) + i * step,
+                      int(x) + i * step + cellSide);
+    putWholeRun(int(x), int(y), step, bitmaps, count, value);
+    noteInk(y, y + cellSide - 1);
+}
+
 }  // namespace
 
 void putGlyphCell(int left, int top, const uint8_t* bitmap, int value) {
@@ -163,37 +179,35 @@ void putGlyphCell(int left, int top, const uint8_t* bitmap, int value) {
     long long x = (long long)v.left + left, y = (long long)v.top + top;
     if (drawingTrace) drawingTrace->glyphCell(x, y, clip);
     if (x >= clip.left && y >= clip.top && x + cellSide - 1 <= clip.right &&
-        y + cellSide - 1 <= clip.bottom) {
-        coverRows(int(y), int(y) + cellSide - 1, int(x), int(x) + cellSide);
-        putWholeRun(int(x), int(y), 0, &bitmap, 1, value);
-        noteInk(y, y + cellSide - 1);
-        return;
-    }
-    putCutCell(clip, x, y, bitmap, value);
+        y + cellSide - 1 <= clip.bottom)
+        putInsideRun(x, y, 0, &bitmap, 1, value);
+    else
+        putCutCell(clip, x, y, bitmap, value);
 }
 
-// One clip test for the whole run; a run that the clip area cuts goes cell by cell.
+// The cells inside the clip area go as one run, those it cuts one by one, as on the right
+// edge after a line of ASCII. The inside ones follow each other, for the run goes one way, so
+// drawing before them, them, and after them keeps the order of cells over each other.
 void putGlyphCells(int left, int top, int step, const uint8_t* const* bitmaps, int count,
                    int value) {
     value &= 15;
     const viewporttype& v = screenState.viewport;
     ClipArea clip = clipArea();
     long long x = (long long)v.left + left, y = (long long)v.top + top;
-    long long lastX = x + (long long)(count - 1) * step;
-    long long lowX = step < 0 ? lastX : x, highX = step < 0 ? x : lastX;
-    if (drawingTrace || count < 1 || lowX < clip.left || highX + cellSide - 1 > clip.right ||
-        y < clip.top || y + cellSide - 1 > clip.bottom) {
-        for (int i = 0; i < count; ++i) putGlyphCell(left + i * step, top, bitmaps[i], value);
-        return;
+    auto inside = [&](int i) {
+        long long cellX = x + (long long)i * step;
+        return cellX >= clip.left && cellX + cellSide - 1 <= clip.right;
+    };
+    int first = 0, end = 0;  // the cells inside: [first, end)
+    if (!drawingTrace && y >= clip.top && y + cellSide - 1 <= clip.bottom) {
+        while (first < count && !inside(first)) ++first;
+        end = count;
+        while (end > first && !inside(end - 1)) --end;
     }
-    // Cells that meet or overlap cover one span; wider steps leave gaps the cover must clear.
-    if (step >= -cellSide && step <= cellSide)
-        coverRows(int(y), int(y) + cellSide - 1, int(lowX), int(highX) + cellSide);
-    else
-        for (int i = 0; i < count; ++i)
-            coverRows(int(y), int(y) + cellSide - 1, int(x) + i * step, int(x) + i * step + cellSide);
-    putWholeRun(int(x), int(y), step, bitmaps, count, value);
-    noteInk(y, y + cellSide - 1);
+    for (int i = 0; i < first; ++i) putGlyphCell(left + i * step, top, bitmaps[i], value);
+    if (end > first)
+        putInsideRun(x + (long long)first * step, y, step, bitmaps + first, end - first, value);
+    for (int i = end; i < count; ++i) putGlyphCell(left + i * step, top, bitmaps[i], value);
 }
 
 GlyphWay useGlyphWay(GlyphWay way) {

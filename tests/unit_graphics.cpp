@@ -627,8 +627,8 @@ TEST_F(GraphicsImage, GlyphCellsCutByTheClipAreaKeepTheirVisibleDots) {
 }
 
 // A run of cells drawn in one call: each cell whole where it may land, a later one over an
-// earlier, in pairs where they meet, whatever the parity of the run or the alignment; in
-// every way this CPU can put them.
+// earlier, in pairs where they meet, whatever the parity of the run or the alignment, and
+// where the clip area cuts the run; in every way this CPU can put them.
 TEST_F(GraphicsImage, GlyphRunsPutEveryCellInTurn) {
     const Viewport cutting = {45, 37, 411, 302, 1};
     struct Case {
@@ -639,9 +639,14 @@ TEST_F(GraphicsImage, GlyphRunsPutEveryCellInTurn) {
         {wholeScreen, 3, 7, 16, 39, YELLOW},       // an odd run: the last cell alone
         {wholeScreen, 608, 464, 16, 2, CYAN},      // one pair, in the bottom right corner
         {wholeScreen, 5, 300, 16, 1, RED},         // one cell
+        {wholeScreen, 8, 100, 16, 40, WHITE},      // the last cell cut by the right edge
         {cutting, 8, 10, 16, 21, LIGHTRED},        // inside a viewport
-        {cutting, -8, 10, 16, 24, GREEN},          // cut by it on the left
-        {cutting, 300, 250, 16, 6, MAGENTA},       // and on the right and at the bottom
+        {cutting, -8, 10, 16, 24, GREEN},          // cut by it on both sides
+        {cutting, -40, 30, 16, 10, CYAN},          // the first cells wholly outside it
+        {cutting, 300, 250, 16, 6, MAGENTA},       // cut on the right
+        {cutting, 8, 260, 16, 5, YELLOW},          // cut at the bottom: every cell
+        {wholeScreen, 400, 140, 12, 25, WHITE},    // over each other and cut by the edge
+        {wholeScreen, 630, 160, -12, 20, BLUE},    // the same going left
         {wholeScreen, 4, 20, 20, 31, BLUE},        // gaps between the cells
         {wholeScreen, 2, 40, 12, 51, LIGHTGRAY},   // cells over each other
         {wholeScreen, 600, 60, -16, 38, BROWN},    // going left
