@@ -210,8 +210,8 @@ static int collectConverted(GlyphRun& run, int step, int& x, const RunPlaces& pl
     while (count < GlyphRun::longest && placeAfter(places, x)) {
         int32_t offset = convertedRunCode(ahead);
         if (offset < 0) break;
-        const uint8_t* cached = cachedGlyph(offset);
-        run.bitmaps[count] = cached ? cached : keptGlyph(run, count, fetchGlyph(offset));
+        const uint8_t* held = glyphInMemory(offset);
+        run.bitmaps[count] = held ? held : keptGlyph(run, count, fetchGlyph(offset));
         ++count;
         x += step;
         ahead += 2;
@@ -221,8 +221,8 @@ static int collectConverted(GlyphRun& run, int step, int& x, const RunPlaces& pl
 
 void drawGlyphRun(int32_t offset, int color) {
     GlyphRun run;
-    const uint8_t* cached = cachedGlyph(offset);
-    run.bitmaps[0] = cached ? cached : keptGlyph(run, 0, fetchGlyph(offset));
+    const uint8_t* held = glyphInMemory(offset);
+    run.bitmaps[0] = held ? held : keptGlyph(run, 0, fetchGlyph(offset));
     // Modulo 65536 as the cursor moves: a gap of 65534 is two dots back.
     const int step = int16_t(uint16_t(settings.glyphSize + settings.charGap));
     const RunPlaces places =
