@@ -123,7 +123,7 @@ static int32_t convertedRunCode(const uint8_t* ahead) {
 // What each code with a lead from 0x80 up does in a run of a document shown as it is: its
 // glyph number in the cache, or a mark. One load where glyphOffset's arithmetic and the tests
 // around it took three times the instructions, for every glyph of a book.
-constexpr int16_t runEnds = -1;         // goes one by one: a trail of 0xFF, or no glyph
+constexpr int16_t runEnds = -1;        // goes one by one: a trail of 0xFF, or no glyph
 constexpr int16_t streamedJoins = -2;  // joins with its glyph read from the font file
 
 struct RunCodes {
@@ -170,7 +170,8 @@ struct RunPlaces {
 
 static RunPlaces runPlaces(int step, uint16_t lastX) {
     const int lowest = step < 0 ? -step : 0;
-    const int highest = lastX < 0x8000 - (step > 0 ? step : 0) ? lastX : 0x8000 - (step > 0 ? step : 0);
+    const int wrap = 0x8000 - (step > 0 ? step : 0);
+    const int highest = lastX < wrap ? lastX : wrap;
     return {lowest, highest > lowest ? unsigned(highest - lowest) : 0};
 }
 
@@ -204,6 +205,7 @@ static int collectRaw(GlyphRun& run, int step, int& x, const RunPlaces& places) 
     return int(next - run.bitmaps);
 }
 
+// The same for a converted document, whose codes go through its own table.
 static int collectConverted(GlyphRun& run, int step, int& x, const RunPlaces& places) {
     const uint8_t* ahead = unreadText();
     int count = 1;
@@ -228,8 +230,8 @@ void drawGlyphRun(int32_t offset, int color) {
     const RunPlaces places =
         runPlaces(step, uint16_t(lineWidth - settings.rightMargin - settings.glyphSize));
     int x = cursor.curX;
-    int count = doc.converted ? collectConverted(run, step, x, places)
-                              : collectRaw(run, step, x, places);
+    int count =
+        doc.converted ? collectConverted(run, step, x, places) : collectRaw(run, step, x, places);
     if (count == 1) {
         drawGlyph(run.bitmaps[0], color);
         return;

@@ -215,8 +215,9 @@ TEST_F(Encoding, MixedTextIsGb2312OnlyWhereEveryPairIs) {
 }
 
 // Hanzi runs longer than a block of sixteen or thirty-two bytes, started at every place: a
-// pair cut by the block's end is carried over whole blocks of high bytes. One bad pair anywhere in the run, or one
-// lone high byte that puts every pair after it out of step, makes it no GB2312.
+// pair cut by the block's end is carried over whole blocks of high bytes. One bad pair
+// anywhere in the run, or one lone high byte that puts every pair after it out of step, makes
+// it no GB2312.
 TEST_F(Encoding, LongHanziRunsAreGb2312OnlyWhereEveryPairIs) {
     // rows filled in part, by assigned cells: hiragana, pinyin, box drawing
     const std::string run = gb("中文测试第一章") + "\xA4\xA1\xA8\xA1\xA9\xA4" + gb("简体字鼻");
