@@ -12,7 +12,8 @@ ScreenState screenState;
 namespace {
 
 #ifdef PELM_AVX2
-// `bytes` a multiple of 128, `at` of 32.
+// `bytes` a multiple of 128, `at` of 32: whole rows from a row's start.
+static_assert(screenWidth % 128 == 0 && alignof(ScreenState) % 32 == 0);
 __attribute__((target("avx2"))) void zeroAvx2(uint8_t* at, size_t bytes) {
     const __m256i zero = _mm256_setzero_si256();
     for (uint8_t* end = at + bytes; at < end; at += 128) {
