@@ -53,7 +53,10 @@ int runFigures(int argc, char** argv, const std::vector<Figure>& figures) {
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
     std::string aggregates = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions.data(), aggregates.data()});
+    // Repetitions of all the benchmarks in a random order: on a shared machine a slow spell
+    // then falls on both sides of a figure, not on one.
+    std::string interleaved = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions.data(), aggregates.data(), interleaved.data()});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     FigureReporter reporter;

@@ -11,6 +11,7 @@ struct Figure {
     double target;        // the ratio must stay at or below this
 };
 
-// Google Benchmark's own flags are accepted; repetitions default to 5 and each figure takes
-// the median of its two benchmarks. Prints a table of figures; returns 0.
+// Google Benchmark's own flags are accepted; repetitions default to 5, interleaved at random
+// across the benchmarks, and each figure takes the median of its two benchmarks. Prints a
+// table of figures; returns 0.
 int runFigures(int argc, char** argv, const std::vector<Figure>& figures);

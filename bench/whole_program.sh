@@ -16,13 +16,19 @@ document=${PELM_BENCH_DOCUMENT:-$data/book-32m.txt}
 [ -s "$document" ] || python3 "$here/gen_text.py" "$document" $((32 * 1024 * 1024)) book
 size=$(stat -L -c %s "$document")
 
-# A page holds at most 2,240 bytes and rarely less than half of that: one forward key for
-# every 1,000 bytes reaches the end with keys to spare (forward at the end only beeps).
-keys=$data/keys-$size
-[ -s "$keys" ] || { printf ' '; head -c $((size / 1000)) /dev/zero | tr '\0' '\r'; printf '\033'; } > "$keys"
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# A key for the banner, `forward` forward keys, then Esc.
+writeKeys() { { printf ' '; head -c "$1" /dev/zero | tr '\0' '\r'; printf '\033'; } > "$2"; }
+
+# A page holds at most 2,240 bytes and rarely less than half of that: one forward key for
+# every 1,000 bytes reaches the end with keys to spare. Forward at the end only beeps, and
+# thousands of beeps are no paging: the timed runs get as many keys as reach the end, and three
+# more, once the first run has shown how many that is.
+forward=$((size / 1000))
+keys=$work/keys
+writeKeys "$forward" "$keys"
 
 now() { date +%s%N; }
 
@@ -43,13 +49,23 @@ runIconv() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-runPelm  # warms the page cache and checks the run
-beeps=$(tr -cd '\007' < "$work/out" | wc -c)
-if [ "$beeps" -lt 3 ]; then
-    echo "whole program: pelm did not reach the document's end ($beeps beeps); stderr:" >&2
-    cat "$work/err" >&2
-    exit 1
-fi
+beepsOfRun() { tr -cd '\007' < "$work/out" | wc -c; }
+
+# Warms the page cache and checks that the run reaches the end: at least three beeps.
+checkedRun() {
+    runPelm
+    local beeps
+    beeps=$(beepsOfRun)
+    if [ "$beeps" -lt 3 ]; then
+        echo "whole program: pelm did not reach the document's end ($beeps beeps); stderr:" >&2
+        cat "$work/err" >&2
+        exit 1
+    fi
+}
+
+checkedRun
+writeKeys $((forward - $(beepsOfRun) + 3)) "$keys"
+checkedRun
 inPelmSetting "$build/bench/bench_floor" trace "$document" "$keys" "$work/stores"
 
 pelmTimes=() iconvTimes=() floorTimes=() rss=()

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/avx2.h"
 #include "render/charset.h"
 
 namespace {
@@ -23,32 +24,55 @@ bool startsWith(const uint8_t* p, int64_t size, const char* mark) {
     return size >= length && !std::memcmp(p, mark, size_t(length));
 }
 
-// The leads among sixteen bytes whose high ones are `high`, when the first byte starts a
+#ifdef PELM_AVX2
+typedef uint8_t Bytes32 __attribute__((vector_size(32)));
+typedef int8_t Mask32 __attribute__((vector_size(32)));
+typedef uint8_t Unaligned32 __attribute__((vector_size(32), aligned(1), may_alias));
+
+using ::topBits;
+__attribute__((target("avx2"))) inline unsigned topBits(const Bytes32& v) {
+    return unsigned(_mm256_movemask_epi8(__m256i(v)));
+}
+
+__attribute__((target("avx2"))) inline void loadBlock(const uint8_t* p, Bytes32& v) {
+    v = *reinterpret_cast<const Unaligned32*>(p);
+}
+#endif
+
+// A type's alignment attribute does not pass as a template argument; these keep it.
+inline void loadBlock(const uint8_t* p, Bytes16& v) {
+    v = *reinterpret_cast<const Unaligned16*>(p);
+}
+
+// The leads among a block's bytes whose high ones are `high`, when the first byte starts a
 // character: in each run of high bytes every other one, from the run's start. Adding a
 // run's start bit clears the run, which picks out the runs that start at even places.
 inline unsigned leadBytes(unsigned high) {
     unsigned starts = high & ~(high << 1);
-    unsigned evenRuns = high & ~(high + (starts & 0x5555));
-    return (evenRuns & 0x5555) | (high & ~evenRuns & 0xAAAA);
+    unsigned evenRuns = high & ~(high + (starts & 0x55555555));
+    return (evenRuns & 0x55555555) | (high & ~evenRuns & 0xAAAAAAAA);
 }
 
-// Sixteen bytes of GB2312, hanzi mixed with Latin words or not, with no branch on the bytes'
-// class: such a branch is guessed wrong every few characters on mixed text. Each byte is seen
-// beside the one after it, so a pair cut by the sixteen's end is told like the rest, and only
-// pairs of rows GB2312 fills in part are looked up. `cut` says the first byte is the trail of
-// a pair told before; both ways of leads are worked out first, so that a block waits on the one
-// before it only for a choice. The byte after the sixteen must be readable.
-inline bool sixteenGb2312(const uint8_t* p, unsigned& cut) {
-    Bytes16 v = *reinterpret_cast<const Unaligned16*>(p);
-    Bytes16 next = *reinterpret_cast<const Unaligned16*>(p + 1);
+// A block of GB2312 (sixteen or thirty-two bytes), hanzi mixed with Latin words or not, with
+// no branch on the bytes' class: such a branch is guessed wrong every few characters on mixed
+// text. Each byte is seen beside the one after it, so a pair cut by the block's end is told
+// like the rest, and only pairs of rows GB2312 fills in part are looked up. `cut` says the
+// first byte is the trail of a pair told before; both ways of leads are worked out first, so
+// that a block waits on the one before it only for a choice. The byte after the block must be
+// readable.
+template <typename Bytes, typename Mask>
+__attribute__((always_inline)) inline bool blockGb2312(const uint8_t* p, unsigned& cut) {
+    Bytes v, next;
+    loadBlock(p, v);
+    loadBlock(p + 1, next);
     unsigned high = topBits(v);
     unsigned leadsWhole = leadBytes(high), leadsCut = leadBytes(high & ~1u);
     unsigned leads = (leadsCut & -cut) | (leadsWhole & (cut - 1));  // as a branch, guessed wrong
-    cut = leads >> 15;
-    Mask16 fullRow = (v == 0xA1) | (v == 0xA3) | ((v >= 0xB0) & (v <= 0xF7));
-    Mask16 shown = fullRow & (next >= 0xA1) & (next <= 0xFE) & ~((v == 0xD7) & (next >= 0xFA));
+    cut = leads >> (sizeof(Bytes) - 1);
+    Mask fullRow = (v == 0xA1) | (v == 0xA3) | ((v >= 0xB0) & (v <= 0xF7));
+    Mask shown = fullRow & (next >= 0xA1) & (next <= 0xFE) & ~((v == 0xD7) & (next >= 0xFA));
     bool good = true;
-    for (unsigned rest = leads & ~topBits(Bytes16(shown)); rest; rest &= rest - 1) {
+    for (unsigned rest = leads & ~topBits(Bytes(shown)); rest; rest &= rest - 1) {
         int at = __builtin_ctz(rest);
         unsigned pair = unsigned(p[at]) << 8 | p[at + 1];
         good &= gb2312AssignedBits[pair >> 3] >> (pair & 7) & 1;
@@ -56,12 +80,32 @@ inline bool sixteenGb2312(const uint8_t* p, unsigned& cut) {
     return good;
 }
 
+// Whole blocks from p on while one more byte is readable after them; p is left at the first
+// byte not checked, false at a bad pair.
+template <typename Bytes, typename Mask>
+__attribute__((always_inline)) inline bool gb2312Blocks(const uint8_t*& p, const uint8_t* end,
+                                                        unsigned& cut) {
+    for (; end - p > int64_t(sizeof(Bytes)); p += sizeof(Bytes))
+        if (!blockGb2312<Bytes, Mask>(p, cut)) return false;
+    return true;
+}
+
+#ifdef PELM_AVX2
+// Every document is checked whole before its first page: 32 MB cost 6 ms sixteen at a time.
+__attribute__((target("avx2"))) bool gb2312BlocksAvx2(const uint8_t*& p, const uint8_t* end,
+                                                      unsigned& cut) {
+    return gb2312Blocks<Bytes32, Mask32>(p, end, cut);
+}
+#endif
+
 // Every byte from 0x80 up stands in a pair at a cell GB2312 fills. Pairs in GB2312's rows
 // that it leaves empty are GBK characters (A2A1 is "ⅰ"), and only conversion shows them.
 bool isWellFormedGb2312(const uint8_t* p, const uint8_t* end) {
     unsigned cut = 0;
-    for (; end - p > 16; p += 16)
-        if (!sixteenGb2312(p, cut)) return false;
+#ifdef PELM_AVX2
+    if (cpuHasAvx2() && !gb2312BlocksAvx2(p, end, cut)) return false;
+#endif
+    if (!gb2312Blocks<Bytes16, Mask16>(p, end, cut)) return false;
     p += cut;
     while (p < end) {
         if (*p < 0x80) {

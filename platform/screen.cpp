@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/avx2.h"
 #include "platform/window.h"
 #include "platform/drawtrace.h"
 #include "platform/screenstate.h"
@@ -9,6 +10,34 @@
 ScreenState screenState;
 
 namespace {
+
+#ifdef PELM_AVX2
+// `bytes` a multiple of 128, `at` of 32: whole rows from a row's start.
+static_assert(screenWidth % 128 == 0 && alignof(ScreenState) % 32 == 0);
+__attribute__((target("avx2"))) void zeroAvx2(uint8_t* at, size_t bytes) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (uint8_t* end = at + bytes; at < end; at += 128) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), zero);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at + 32), zero);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at + 64), zero);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at + 96), zero);
+    }
+}
+#endif
+
+// Whole rows, from a row's start: glibc's memset takes rep stosb at this size, which this
+// loop of 32-byte stores beats by about a sixth.
+void clearWholeRows(int top, int count) {
+    uint8_t* at = screenState.pixels + top * screenWidth;
+    const size_t bytes = size_t(count) * screenWidth;
+#ifdef PELM_AVX2
+    if (cpuHasAvx2()) {
+        zeroAvx2(at, bytes);
+        return;
+    }
+#endif
+    std::memset(at, 0, bytes);
+}
 
 // A row the glyphs have covered in part.
 void settleRow(int y) {
@@ -35,7 +64,7 @@ void settleRows(long long top, long long bottom) {
         }
         int end = y + 1;
         while (end <= last && s.pending[end] == ScreenState::rowUncovered) ++end;
-        std::memset(s.pixels + y * screenWidth, 0, size_t(end - y) * screenWidth);
+        clearWholeRows(y, end - y);
         std::memset(s.pending + y, ScreenState::rowTrue, end - y);
         y = end;
     }
@@ -81,8 +110,7 @@ void clearInkedRows() {
     if (s.markedSinceClear) {
         settleScreen();
         if (s.inkTop <= s.inkBottom)
-            std::memset(s.pixels + s.inkTop * screenWidth, 0,
-                        size_t(s.inkBottom - s.inkTop + 1) * screenWidth);
+            clearWholeRows(s.inkTop, s.inkBottom - s.inkTop + 1);
     } else {
         int top = std::min(s.inkTop, s.pendingTop), bottom = std::max(s.inkBottom, s.pendingBottom);
         if (top <= bottom) std::memset(s.pending + top, ScreenState::rowUncovered, bottom - top + 1);

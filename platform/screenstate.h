@@ -5,7 +5,7 @@
 #include "platform/window.h"
 
 struct ScreenState {
-    uint8_t pixels[screenWidth * screenHeight];  // colour values 0-15, row-major
+    alignas(64) uint8_t pixels[screenWidth * screenHeight];  // colour values 0-15, row-major
     int drawColor = WHITE;                       // lines, rectangles and text
     int bkColor = BLACK;                         // what colour value 0 shows as
     int fillColor = WHITE;                       // what floodfill paints

@@ -106,6 +106,13 @@ static bool openSecondFont() {
 }
 
 static const uint8_t* streamGlyph(FontStream* stream, int32_t offset) {
+    // A whole glyph in a held file: the seek and the read as one copy of a size known here,
+    // where the read's copy of what there is took longer than the rest of the glyph's way.
+    if (const uint8_t* held = heldFontBytes(stream, offset, glyphBytes)) {
+        std::memcpy(font.glyphBuffer, held, glyphBytes);
+        seekFontStream(stream, offset + glyphBytes);
+        return font.glyphBuffer;
+    }
     seekFontStream(stream, offset);
     size_t got = readFontStream(font.glyphBuffer, glyphBytes, stream);
     // Past the file's end the old program showed whatever the buffer held; an empty cell here.

@@ -108,23 +108,44 @@ static void drawAsciiRun() {
         newLine();
 }
 
-// The glyph offset of the two-byte code at `ahead` if it may join a run: both bytes before
-// the end, and no four-byte code. Negative where the code must go one by one.
-template <bool converted>
-static int32_t runCode(const uint8_t* ahead) {
+// The glyph offset of the two-byte code at `ahead` if it may join a run of a converted
+// document: both bytes before the end, and no four-byte code. Negative where the code must go
+// one by one.
+static int32_t convertedRunCode(const uint8_t* ahead) {
     constexpr int32_t alone = -1;
     uint8_t lead = ahead[0];
     if (lead < 0x80 || lead == endByte) return alone;
     uint8_t trail = ahead[1];  // the end byte, at the latest
-    if (trail == endByte) return alone;
-    if constexpr (converted) {
-        if (trail >= 0x30 && trail <= 0x39) return alone;
-        return convertedPairOffset(lead, trail);
-    } else {
-        int32_t offset = glyphOffset(lead, trail);
-        return offset < 0 ? alone : offset;  // fetchGlyph's empty cell; rare
-    }
+    if (trail == endByte || (trail >= 0x30 && trail <= 0x39)) return alone;
+    return convertedPairOffset(lead, trail);
 }
+
+// What each code with a lead from 0x80 up does in a run of a document shown as it is: its
+// glyph number in the cache, or a mark. One load where glyphOffset's arithmetic and the tests
+// around it took three times the instructions, for every glyph of a book.
+constexpr int16_t runEnds = -1;        // goes one by one: a trail of 0xFF, or no glyph
+constexpr int16_t streamedJoins = -2;  // joins with its glyph read from the font file
+
+struct RunCodes {
+    int16_t number[(endByte - 0x80) * 256];  // lead 0x80-0xFE by trail 0x00-0xFF
+};
+
+static RunCodes buildRunCodes() {
+    RunCodes codes;
+    for (int lead = 0x80; lead < endByte; ++lead)
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            int32_t offset = glyphOffset(lead, trail);
+            int16_t& number = codes.number[(lead - 0x80) * 256 + trail];
+            if (trail == endByte || offset < 0)
+                number = runEnds;
+            else
+                number = cachedGlyph(offset) ? int16_t(offset / glyphBytes) : streamedJoins;
+        }
+    return codes;
+}
+
+// Constant data, the same for every run, so no reset puts it back.
+static const RunCodes runCodes = buildRunCodes();
 
 struct GlyphRun {
     static constexpr int longest = 64;
@@ -139,24 +160,62 @@ static const uint8_t* keptGlyph(GlyphRun& run, int at, const uint8_t* bitmap) {
     return run.streamed[at];
 }
 
+// Where a run's glyphs may go: one more joins while the last one's x is short of lastX and
+// the next x stays from 0 to 32767, which with x from `lowest` on and short of `highest`
+// is a single test.
+struct RunPlaces {
+    int lowest;
+    unsigned span;  // highest - lowest, 0 where none may join
+};
+
+static RunPlaces runPlaces(int step, uint16_t lastX) {
+    const int lowest = step < 0 ? -step : 0;
+    const int wrap = 0x8000 - (step > 0 ? step : 0);
+    const int highest = lastX < wrap ? lastX : wrap;
+    return {lowest, highest > lowest ? unsigned(highest - lowest) : 0};
+}
+
+static bool placeAfter(const RunPlaces& places, int x) {
+    return unsigned(x - places.lowest) < places.span;
+}
+
 // The codes that follow the glyph just read on its line, drawn with it in one call. A code
 // joins only where one by one it would be drawn next on the same line with nothing in
-// between, and its x stays short of 32768 so that no 16-bit coordinate wraps. Gives the
-// glyphs, the last one's x in `x`.
-template <bool converted>
-static int collectRun(GlyphRun& run, int step, uint16_t& x) {
-    const uint16_t lastX = uint16_t(lineWidth - settings.rightMargin - settings.glyphSize);
+// between, and its x stays short of 32768 so that no 16-bit coordinate wraps. Gives how many
+// glyphs there are in all, the last one's x in `x`.
+static int collectRaw(GlyphRun& run, int step, int& x, const RunPlaces& places) {
+    const uint8_t* ahead = unreadText();
+    const uint8_t** next = run.bitmaps + 1;
+    const uint8_t** const full = run.bitmaps + GlyphRun::longest;
+    while (next < full && placeAfter(places, x)) {
+        unsigned row = ahead[0] - 0x80u;
+        if (row >= endByte - 0x80u) break;  // ASCII or the end byte; the trail is readable
+        int number = runCodes.number[row * 256 + ahead[1]];
+        if (number < 0) {
+            if (number == runEnds) break;
+            const uint8_t* streamed = fetchGlyph(glyphOffset(ahead[0], ahead[1]));
+            *next = keptGlyph(run, int(next - run.bitmaps), streamed);
+        } else {
+            *next = font.cache + number * glyphBytes;
+        }
+        ++next;
+        x += step;
+        ahead += 2;
+    }
+    return int(next - run.bitmaps);
+}
+
+// The same for a converted document, whose codes go through its own table.
+static int collectConverted(GlyphRun& run, int step, int& x, const RunPlaces& places) {
     const uint8_t* ahead = unreadText();
     int count = 1;
-    if (x >= 0x8000) return count;
-    while (count < GlyphRun::longest && x < lastX) {
-        int32_t offset = runCode<converted>(ahead);
-        int nextX = x + step;
-        if (offset < 0 || nextX < 0 || nextX >= 0x8000) break;
-        const uint8_t* cached = cachedGlyph(offset);
-        run.bitmaps[count] = cached ? cached : keptGlyph(run, count, fetchGlyph(offset));
+    while (count < GlyphRun::longest && placeAfter(places, x)) {
+        int32_t offset = convertedRunCode(ahead);
+        if (offset < 0) break;
+        const uint8_t* held = glyphInMemory(offset);
+        run.bitmaps[count] = held ? held : keptGlyph(run, count, fetchGlyph(offset));
         ++count;
-        x = uint16_t(nextX);
+        x += step;
         ahead += 2;
     }
     return count;
@@ -164,18 +223,22 @@ static int collectRun(GlyphRun& run, int step, uint16_t& x) {
 
 void drawGlyphRun(int32_t offset, int color) {
     GlyphRun run;
-    run.bitmaps[0] = keptGlyph(run, 0, fetchGlyph(offset));
+    const uint8_t* held = glyphInMemory(offset);
+    run.bitmaps[0] = held ? held : keptGlyph(run, 0, fetchGlyph(offset));
     // Modulo 65536 as the cursor moves: a gap of 65534 is two dots back.
     const int step = int16_t(uint16_t(settings.glyphSize + settings.charGap));
-    uint16_t x = cursor.curX;
-    int count = doc.converted ? collectRun<true>(run, step, x) : collectRun<false>(run, step, x);
+    const RunPlaces places =
+        runPlaces(step, uint16_t(lineWidth - settings.rightMargin - settings.glyphSize));
+    int x = cursor.curX;
+    int count =
+        doc.converted ? collectConverted(run, step, x, places) : collectRaw(run, step, x, places);
     if (count == 1) {
         drawGlyph(run.bitmaps[0], color);
         return;
     }
     skipBytes(2 * (count - 1));
     drawGlyphs(run.bitmaps, count, step, color);
-    cursor.curX = x;
+    cursor.curX = uint16_t(x);
 }
 
 // CR, LF and TAB move the cursor; every other control byte is dropped.

@@ -193,14 +193,15 @@ TEST_F(Encoding, WhatADocumentIsTakenToBe) {
 }
 
 // GB2312 with Latin words and numbers between its hanzi, one bad pair put at every place in
-// sixteen bytes and across their end: only the text without it is GB2312.
+// a block of sixteen or thirty-two bytes and across its end: only the text without it is
+// GB2312.
 TEST_F(Encoding, MixedTextIsGb2312OnlyWhereEveryPairIs) {
     const std::string good = gb("第一章") + " The 12 " + gb("页，") + "ok\xD7\xF9" + gb("鼻");
     const std::string bad[] = {"\xA2\xA1", "\xD7\xFA", "\xAA\xA1",
                                "\xB0"
                                "x",
                                "\xB0"};
-    for (size_t shift = 0; shift < 20; shift++) {
+    for (size_t shift = 0; shift < 36; shift++) {
         std::string lead(shift, 'a');
         SCOPED_TRACE(shift);
         EXPECT_EQ(decode(lead + good + good + good, nullptr).name, "GB2312");
@@ -213,15 +214,16 @@ TEST_F(Encoding, MixedTextIsGb2312OnlyWhereEveryPairIs) {
     }
 }
 
-// Hanzi runs longer than sixteen bytes, started at every place: a pair cut by the sixteen's
-// end is carried over whole blocks of high bytes. One bad pair anywhere in the run, or one
-// lone high byte that puts every pair after it out of step, makes it no GB2312.
+// Hanzi runs longer than a block of sixteen or thirty-two bytes, started at every place: a
+// pair cut by the block's end is carried over whole blocks of high bytes. One bad pair
+// anywhere in the run, or one lone high byte that puts every pair after it out of step, makes
+// it no GB2312.
 TEST_F(Encoding, LongHanziRunsAreGb2312OnlyWhereEveryPairIs) {
     // rows filled in part, by assigned cells: hiragana, pinyin, box drawing
     const std::string run = gb("中文测试第一章") + "\xA4\xA1\xA8\xA1\xA9\xA4" + gb("简体字鼻");
     const std::string bad[] = {"\xA2\xA1", "\xA8\xBB", "\xA9\xA1", "\xD7\xFA", "\xD7\xFE",
                                "\xAA\xA1", "\xF8\xA1", "\xB0\xA0", "\xB0"};
-    for (size_t shift = 0; shift < 17; shift++) {
+    for (size_t shift = 0; shift < 33; shift++) {
         std::string lead(shift, 'a');
         SCOPED_TRACE(shift);
         EXPECT_EQ(decode(lead + run + run + "x" + run, nullptr).name, "GB2312");

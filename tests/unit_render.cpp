@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/document.h"
@@ -219,12 +220,13 @@ struct LaidOut {
 // The main loop's pass over `text`, which must end in a glyph: its glyphs drawn a run at a
 // time, or one by one as fetchGlyph gives them. The text's last byte is never read, so its
 // end never waits for a key.
-LaidOut layOut(const std::string& text, bool inRuns) {
+LaidOut layOut(const std::string& text, bool inRuns, bool converted) {
     std::vector<uint8_t> bytes(text.begin(), text.end());
     bytes.push_back(0xFF);
     doc.textBuf = bytes.data();
     doc.textSize = int32_t(text.size());
     doc.textPos = 0;
+    doc.converted = converted;
     cleardevice();
     resetCursor();
     while (doc.textPos < doc.textSize - 1) {
@@ -245,7 +247,8 @@ LaidOut layOut(const std::string& text, bool inRuns) {
 // Runs of cached and streamed glyphs, longer than a call takes, between ASCII, breaks, tabs
 // and codes that go one by one; under layouts that cut glyphs at the screen's edges, overlap
 // them, step them leftwards, or carry the cursor past 32767; in the whole screen and in a
-// viewport that cuts the runs.
+// viewport that cuts the runs; shown as it is and read as a converted document, where GBK's
+// codes and four-byte ones take the second font.
 TEST_F(RenderGlyphRun, DrawsWhatOneByOneDraws) {
     TempFile font(patternFont(fontCacheSize / glyphBytes + 300));
     settings.fontPath = font.path().c_str();
@@ -258,8 +261,8 @@ TEST_F(RenderGlyphRun, DrawsWhatOneByOneDraws) {
             text += char(lead);
             text += char(0xA1 + (line * 7 + i * 13) % 94);
         }
-        const char* between[] = {"a b", "\n", "\t", "\r\n", "\xB0\x41", "\x80\x80", "x\r",
-                                 "\xA9\xA1"};
+        const char* between[] = {"a b",      "\n",       "\t",  "\r\n",
+                                 "\xB0\x41", "\x80\x80", "x\r", "\xA9\xA1\x81\x30\x81\x30"};
         text += between[line % 8];
     }
     text += "\n\n\xB0\xA1\x01";  // two breaks: the last glyph's bytes pair, whatever came before
@@ -275,10 +278,12 @@ TEST_F(RenderGlyphRun, DrawsWhatOneByOneDraws) {
         {0, 3, 0, 40000, 0},                         // a step that wraps
     };
     for (const Layout& layout : layouts)
-        for (bool viewport : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "left " << layout.left << " right "
-                                            << layout.right << " gap " << layout.charGap
-                                            << (viewport ? " in a viewport" : ""));
+        for (auto [viewport, converted] :
+             {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "left " << layout.left << " right " << layout.right << " gap "
+                         << layout.charGap << (viewport ? " in a viewport" : "")
+                         << (converted ? " converted" : ""));
             settings.leftMargin = layout.left;
             settings.topMargin = layout.top;
             settings.rightMargin = layout.right;
@@ -286,8 +291,8 @@ TEST_F(RenderGlyphRun, DrawsWhatOneByOneDraws) {
             settings.lineGap = layout.lineGap;
             cursor.yLimit = 0xFFFF;  // no page ends
             if (viewport) setviewport(45, 37, 411, 302, 1);
-            LaidOut oneByOne = layOut(text, false);
-            LaidOut runs = layOut(text, true);
+            LaidOut oneByOne = layOut(text, false, converted);
+            LaidOut runs = layOut(text, true, converted);
             EXPECT_EQ(runs.screen, oneByOne.screen);
             EXPECT_EQ(runs.curX, oneByOne.curX);
             EXPECT_EQ(runs.curY, oneByOne.curY);
