@@ -89,12 +89,15 @@ __attribute__((target("avx2"))) int mergeFoursAvx2(uint8_t* out, const uint8_t* 
                   colour);
     // The last one to three cells as four, the missing ones without dots: the pixels past
     // the run are written back as they were read. Not where that would pass the screen's end.
+    // The tail's length is a guess the branches would lose on every other run: a missing cell
+    // reads the first byte again and is masked out.
     int left = count - done;
     if (left && out + (cellSide - 1) * screenWidth + 4 * cellSide <= limit) {
+        const uint64_t second = packed[p[left > 1]] & -uint64_t(left > 1);
+        const uint64_t third = packed[p[2 * (left > 2)]] & -uint64_t(left > 2);
         mergeFour(out,
-                  _mm256_setr_epi64x((long long)packed[p[0]],
-                                     (long long)(left > 1 ? packed[p[1]] : 0),
-                                     (long long)(left > 2 ? packed[p[2]] : 0), 0),
+                  _mm256_setr_epi64x((long long)packed[p[0]], (long long)second,
+                                     (long long)third, 0),
                   colour);
         done = count;
     }

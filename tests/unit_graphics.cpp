@@ -447,6 +447,7 @@ TEST_F(GraphicsText, DotsComeFromTheFontTableAndAreClipped) {
         {{100, 100, 199, 199, 1}, -12, 0, "@@@"},
         // Runs of cells: spaces among letters, whole up to the right edge, cut one dot on.
         {wholeScreen, 101, 300, "The quick brown fox, 0123456789 ~"},
+        {wholeScreen, 13, 47, "Ag~ #xy"},  // four, then a tail of three
         {wholeScreen, 608, 200, "_AB_"},
         {wholeScreen, 609, 200, "_AB_"},
         {wholeScreen, 611, 472, "_%_"},  // the last rows, too near the screen's end for four
