@@ -6,6 +6,7 @@
 #include "platform/window.h"
 #include "platform/drawtrace.h"
 #include "platform/screenstate.h"
+#include "platform/testhooks.h"
 
 ScreenState screenState;
 
@@ -131,6 +132,7 @@ void resetGraphics() {
     screenState.bkColor = BLACK;
     screenState.fillColor = WHITE;
     screenState.viewport = {0, 0, screenWidth - 1, screenHeight - 1, 1};
+    useGlyphWay(GlyphWay::gfni);  // the widest way this CPU has, should a test have asked less
 }
 
 const uint8_t* screenPixels() {
