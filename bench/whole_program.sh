@@ -78,22 +78,33 @@ done
 pelmUs=$(printf '%s\n' "${pelmTimes[@]}" | median)
 iconvUs=$(printf '%s\n' "${iconvTimes[@]}" | median)
 floorUs=$(printf '%s\n' "${floorTimes[@]}" | median)
+# Each round's own ratio, its three runs taken close together: a slow spell of a shared
+# machine then weighs on both sides of it, where the medians of the times may come from
+# different rounds.
+roundRatios() {  # the names of two arrays of times: the median of their ratios, round by round
+    local -n subject=$1 peer=$2
+    for ((i = 0; i < runs; i++)); do awk -v a="${subject[i]}" -v b="${peer[i]}" 'BEGIN { print a / b }'; done |
+        median
+}
+floorRatio=$(roundRatios pelmTimes floorTimes)
+iconvRatio=$(roundRatios pelmTimes iconvTimes)
 peakKb=$(printf '%s\n' "${rss[@]}" | sort -n | tail -1)
 limitKb=$(( size / 1024 + 16 * 1024 ))
 
-awk -v p="$pelmUs" -v i="$iconvUs" -v f="$floorUs" -v m="$peakKb" -v l="$limitKb" -v runs="$runs" '
+awk -v p="$pelmUs" -v i="$iconvUs" -v f="$floorUs" -v m="$peakKb" -v l="$limitKb" -v runs="$runs" \
+    -v fr="$floorRatio" -v ir="$iconvRatio" '
 function show(value, unit) {
     return unit == "MB" ? sprintf("%.1f MB", value / 1024) : sprintf("%.1f ms", value / 1000)
 }
-function figure(name, subject, peer, unit, target,   r) {
-    r = subject / peer
+function figure(name, subject, peer, unit, r, target) {
     printf "FIGURE %-34s %10s / %10s = %6.2f  (target <= %.2f)  %s\n", name, show(subject, unit),
         show(peer, unit), r, target, r <= target ? "met" : "MISSED"
 }
 BEGIN {
-    printf "whole program, %d runs (medians): pelm %.1f ms, floor %.1f ms, iconv %.1f ms; " \
-        "pelm peak RSS %.1f MB\n", runs, p / 1000, f / 1000, i / 1000, m / 1024
-    figure("whole program, pelm / floor", p, f, "ms", 1.5)
-    figure("whole program, pelm / iconv", p, i, "ms", 3)
-    figure("peak memory / (document + 16 MB)", m, l, "MB", 1)
+    printf "whole program, %d runs (medians; the ratios are the medians of each round'"'"'s own): " \
+        "pelm %.1f ms, floor %.1f ms, iconv %.1f ms; pelm peak RSS %.1f MB\n", runs, p / 1000,
+        f / 1000, i / 1000, m / 1024
+    figure("whole program, pelm / floor", p, f, "ms", fr, 1.5)
+    figure("whole program, pelm / iconv", p, i, "ms", ir, 3)
+    figure("peak memory / (document + 16 MB)", m, l, "MB", m / l, 1)
 }'
