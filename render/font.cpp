@@ -106,13 +106,6 @@ static bool openSecondFont() {
 }
 
 static const uint8_t* streamGlyph(FontStream* stream, int32_t offset) {
-    // A whole glyph in a held file: the seek and the read as one copy of a size known here,
-    // where the read's copy of what there is took longer than the rest of the glyph's way.
-    if (const uint8_t* held = heldFontBytes(stream, offset, glyphBytes)) {
-        std::memcpy(font.glyphBuffer, held, glyphBytes);
-        seekFontStream(stream, offset + glyphBytes);
-        return font.glyphBuffer;
-    }
     seekFontStream(stream, offset);
     size_t got = readFontStream(font.glyphBuffer, glyphBytes, stream);
     // Past the file's end the old program showed whatever the buffer held; an empty cell here.
@@ -130,7 +123,9 @@ const uint8_t* fetchGlyph(int32_t offset) {
         return held ? held : streamGlyph(font.secondStream, offset - secondFontTag);
     }
     if (!font.fontStream) return emptyGlyph;
-    return streamGlyph(font.fontStream, offset);
+    // So is the configured font file past the cache, where it is held whole.
+    const uint8_t* held = heldFontBytes(font.fontStream, offset, glyphBytes);
+    return held ? held : streamGlyph(font.fontStream, offset);
 }
 
 const uint8_t* bannerGlyph(int32_t offset) {

@@ -41,11 +41,13 @@ bool openFontStream();
 inline const uint8_t* cachedGlyph(int32_t offset) {
     return offset >= 0 && offset <= fontCacheSize - glyphBytes ? font.cache + offset : nullptr;
 }
-// The glyph at `offset` where it lies in memory already, in the cache or in a second font held
+// The glyph at `offset` where it lies in memory already, in the cache or in a font file held
 // whole, else nullptr: what fetchGlyph gives for it then, without the call.
 inline const uint8_t* glyphInMemory(int32_t offset) {
     if (const uint8_t* cached = cachedGlyph(offset)) return cached;
-    if (offset < secondFontTag || !font.secondStream) return nullptr;
+    if (offset < secondFontTag)
+        return font.fontStream ? heldFontBytes(font.fontStream, offset, glyphBytes) : nullptr;
+    if (!font.secondStream) return nullptr;
     return heldFontBytes(font.secondStream, offset - secondFontTag, glyphBytes);
 }
 const uint8_t* fetchGlyph(int32_t offset);

@@ -193,8 +193,9 @@ static int collectRaw(GlyphRun& run, int step, int& x, const RunPlaces& places) 
         int number = runCodes.number[row * 256 + ahead[1]];
         if (number < 0) {
             if (number == runEnds) break;
-            const uint8_t* streamed = fetchGlyph(glyphOffset(ahead[0], ahead[1]));
-            *next = keptGlyph(run, int(next - run.bitmaps), streamed);
+            const int32_t offset = glyphOffset(ahead[0], ahead[1]);
+            const uint8_t* held = glyphInMemory(offset);
+            *next = held ? held : keptGlyph(run, int(next - run.bitmaps), fetchGlyph(offset));
         } else {
             *next = font.cache + number * glyphBytes;
         }

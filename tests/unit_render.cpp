@@ -106,7 +106,6 @@ TEST_F(RenderFont, FetchTakesTheCacheUpTo0xD8DEAndTheStreamFrom0xD8DF) {
     EXPECT_EQ(cached, font.cache + 143328);
 
     const uint8_t* read = fetchGlyph(glyphOffset(0xD8, 0xDF));
-    EXPECT_EQ(read, font.glyphBuffer);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(read), glyphBytes), patternRecord(4480));
     read = fetchGlyph(4481 * glyphBytes);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(read), glyphBytes), patternRecord(4481));
