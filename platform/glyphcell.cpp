@@ -137,6 +137,26 @@ void putWholeRun(int x, int y, int step, const uint8_t* const* bitmaps, int coun
     }
 }
 
+// 1 to 16 bytes as two stores that may overlap: for so few, a call to memcpy costs more than
+// the rest of a cut row.
+void copyFew(uint8_t* to, const uint8_t* from, int count) {
+    if (count >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + count - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + count - 8, &tail, 8);
+    } else if (count >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + count - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + count - 4, &tail, 4);
+    } else {
+        for (int i = 0; i < count; ++i) to[i] = from[i];
+    }
+}
+
 // A cell cut by the clip area, as on the right edge after a line of ASCII: each visible row is
 // made whole, then its visible part copied.
 void putCutCell(const ClipArea& clip, long long x, long long y, const uint8_t* bitmap, int value) {
@@ -149,8 +169,8 @@ void putCutCell(const ClipArea& clip, long long x, long long y, const uint8_t* b
         uint64_t row[2] = {dotMask.masks[bitmap[2 * r]] & colour,
                            dotMask.masks[bitmap[2 * r + 1]] & colour};
         markInk(y + r, y + r);
-        std::memcpy(screenState.pixels + (y + r) * screenWidth + x + first,
-                    reinterpret_cast<const uint8_t*>(row) + first, size_t(last - first + 1));
+        copyFew(screenState.pixels + (y + r) * screenWidth + x + first,
+                reinterpret_cast<const uint8_t*>(row) + first, int(last - first + 1));
     }
 }
 

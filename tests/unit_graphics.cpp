@@ -596,6 +596,10 @@ TEST_F(GraphicsImage, GlyphCellsCutByTheClipAreaKeepTheirVisibleDots) {
         {wholeScreen, -9, -4},
         {wholeScreen, -15, 0},
         {wholeScreen, 639, 479},
+        {wholeScreen, 637, 50},  // 3, 4, 8 and 12 dots left of the edge
+        {wholeScreen, 636, 60},
+        {wholeScreen, -8, 20},
+        {wholeScreen, 628, 30},
         {wholeScreen, 640, 0},
         {wholeScreen, INT_MAX, 0},
         {{100, 100, 150, 150, 1}, 45, -6},
