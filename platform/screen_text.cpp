@@ -122,8 +122,8 @@ bool inFont(int c) {
     return c >= 0 && c < fontChars;
 }
 
-// Any number of cells, any of them cut by the clip area. Out of line, so that the one-cell
-// path in outtextxy stays short.
+// Any number of cells, any of them cut by the clip area. Out of line, so that the path of a
+// whole run in outtextRun stays short.
 [[gnu::noinline]] void drawCells(long long cellX, long long cellY, const char* text,
                                  long long length) {
     ClipArea clip = clipArea();
@@ -152,23 +152,28 @@ void outtextxy(int x, int y, const char* text) {
     if (text) outtextRun(x, y, text, int(std::strlen(text)));
 }
 
-// A lone character with its cell inside the clip area is taken first, with nothing else to
-// work out.
+// A run wholly inside the clip area, as nearly every run of a page is, goes straight to the
+// merge; a lone character there, most often a space, to its own cell.
 void outtextRun(int x, int y, const char* text, int length) {
     if (length <= 0) return;
     const viewporttype& v = screenState.viewport;
     long long cellX = (long long)v.left + x, cellY = (long long)v.top + y;
     if (drawingTrace) drawingTrace->text(cellX, cellY, std::string(text, size_t(length)).c_str(),
                                          clipArea());
-    if (length == 1) {
-        int c = (unsigned char)*text - font8x8First;
-        if (!inFont(c) || cellMasks.blank[c]) return;  // nothing to draw, wherever it is
-        ClipArea clip = clipArea();
-        if (cellX >= clip.left && cellX + cellSide - 1 <= clip.right && cellY >= clip.top &&
-            cellY + cellSide - 1 <= clip.bottom) {
-            drawWholeCell(cellX, cellY, c, screenState.drawColor);
+    const ClipArea clip = clipArea();
+    if (cellX >= clip.left && cellX + (long long)length * cellSide - 1 <= clip.right &&
+        cellY >= clip.top && cellY + cellSide - 1 <= clip.bottom) {
+        if (length == 1) {
+            int c = (unsigned char)*text - font8x8First;
+            if (inFont(c) && !cellMasks.blank[c])
+                drawWholeCell(cellX, cellY, c, screenState.drawColor);
             return;
         }
+        int done = mergeWholeRun(cellX, cellY, text, length, screenState.drawColor);
+        if (done == length) return;
+        cellX += (long long)done * cellSide;
+        text += done;
+        length -= done;
     }
     drawCells(cellX, cellY, text, length);
 }

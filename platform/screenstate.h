@@ -41,7 +41,7 @@ inline void noteInk(long long top, long long bottom) {
 // Every write but a whole glyph cell marks its rows, which lie on the screen, before it stores.
 // The first such write settles every waiting row: a page that mixes text with its glyphs pays
 // one pass, not a test in every cell.
-inline void markInk(long long top, long long bottom) {
+[[gnu::always_inline]] inline void markInk(long long top, long long bottom) {
     screenState.markedSinceClear = true;
     if (top <= screenState.pendingBottom && bottom >= screenState.pendingTop) settleScreen();
     noteInk(top, bottom);
