@@ -1,4 +1,4 @@
-// The drawing paths that spread font bits to pixels 32 bytes at a time, where the CPU can.
+// The paths that take 32 bytes a step where the CPU can: drawing, clearing, checking text.
 #pragma once
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -8,6 +8,10 @@
 // Asked once a run.
 inline bool cpuHasAvx2() {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+inline bool cpuHasGfni() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("gfni"));
     return has;
 }
 

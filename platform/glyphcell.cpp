@@ -25,12 +25,6 @@ void putRowsByTable(uint8_t* out, const uint8_t* bitmap, int value) {
 }
 
 #ifdef PELM_AVX2
-// Asked once a run.
-bool cpuHasGfni() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("gfni"));
-    return has;
-}
-
 // The shuffle that spreads glyph bytes for GFNI brings a byte only under the colour's bits
 // (see dotsAvx2).
 template <bool gfni>

@@ -1,6 +1,6 @@
 // ASCII text in the 8x8 cell font: only the set dots are drawn, in the drawing colour. Every
-// ASCII byte of a page comes here on its own, so a cell inside the clip area is merged a row
-// at a time from masks worked out once, and a space costs a test.
+// run of ASCII on a page comes here, so a run inside the clip area is merged four cells a row
+// at a time from masks worked out once, spaces and all.
 #include <cstring>
 #include <string>
 
@@ -122,8 +122,8 @@ bool inFont(int c) {
     return c >= 0 && c < fontChars;
 }
 
-// Any number of cells, any of them cut by the clip area. Out of line, so that the path of a
-// whole run in outtextRun stays short.
+// Any number of cells, any of them cut by the clip area, or the last few of a run that
+// outtextRun could not merge as four. Out of line, so that the path of a whole run stays short.
 [[gnu::noinline]] void drawCells(long long cellX, long long cellY, const char* text,
                                  long long length) {
     ClipArea clip = clipArea();
@@ -131,11 +131,6 @@ bool inFont(int c) {
     const bool wholeRows = cellY >= clip.top && cellY + cellSide - 1 <= clip.bottom;
     const int colour = screenState.drawColor;
     const char* const end = text + length;
-    if (wholeRows && cellX >= clip.left && length <= (clip.right - cellX + 1) / cellSide) {
-        int done = mergeWholeRun(cellX, cellY, text, int(length), colour);
-        text += done;
-        cellX += (long long)done * cellSide;
-    }
     for (const char* p = text; p < end && cellX <= clip.right; ++p, cellX += cellSide) {
         int c = (unsigned char)*p - font8x8First;
         if (!inFont(c) || cellMasks.blank[c] || cellX + cellSide - 1 < clip.left) continue;

@@ -153,8 +153,11 @@ struct GlyphRun {
     GlyphBitmap streamed[longest];  // glyphs read into the font's one buffer, kept apart
 };
 
-// A streamed glyph leaves the font's buffer for the next one.
-static const uint8_t* keptGlyph(GlyphRun& run, int at, const uint8_t* bitmap) {
+// The glyph at `offset` for place `at` of the run: where it lies in memory, else read, and a
+// glyph read into the font's one buffer kept apart from the next one.
+static const uint8_t* runGlyph(GlyphRun& run, int at, int32_t offset) {
+    if (const uint8_t* held = glyphInMemory(offset)) return held;
+    const uint8_t* bitmap = fetchGlyph(offset);
     if (bitmap != font.glyphBuffer) return bitmap;
     std::memcpy(run.streamed[at], bitmap, glyphBytes);
     return run.streamed[at];
@@ -193,9 +196,7 @@ static int collectRaw(GlyphRun& run, int step, int& x, const RunPlaces& places) 
         int number = runCodes.number[row * 256 + ahead[1]];
         if (number < 0) {
             if (number == runEnds) break;
-            const int32_t offset = glyphOffset(ahead[0], ahead[1]);
-            const uint8_t* held = glyphInMemory(offset);
-            *next = held ? held : keptGlyph(run, int(next - run.bitmaps), fetchGlyph(offset));
+            *next = runGlyph(run, int(next - run.bitmaps), glyphOffset(ahead[0], ahead[1]));
         } else {
             *next = font.cache + number * glyphBytes;
         }
@@ -213,8 +214,7 @@ static int collectConverted(GlyphRun& run, int step, int& x, const RunPlaces& pl
     while (count < GlyphRun::longest && placeAfter(places, x)) {
         int32_t offset = convertedRunCode(ahead);
         if (offset < 0) break;
-        const uint8_t* held = glyphInMemory(offset);
-        run.bitmaps[count] = held ? held : keptGlyph(run, count, fetchGlyph(offset));
+        run.bitmaps[count] = runGlyph(run, count, offset);
         ++count;
         x += step;
         ahead += 2;
@@ -224,8 +224,7 @@ static int collectConverted(GlyphRun& run, int step, int& x, const RunPlaces& pl
 
 void drawGlyphRun(int32_t offset, int color) {
     GlyphRun run;
-    const uint8_t* held = glyphInMemory(offset);
-    run.bitmaps[0] = held ? held : keptGlyph(run, 0, fetchGlyph(offset));
+    run.bitmaps[0] = runGlyph(run, 0, offset);
     // Modulo 65536 as the cursor moves: a gap of 65534 is two dots back.
     const int step = int16_t(uint16_t(settings.glyphSize + settings.charGap));
     const RunPlaces places =
