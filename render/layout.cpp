@@ -153,14 +153,19 @@ struct GlyphRun {
     GlyphBitmap streamed[longest];  // glyphs read into the font's one buffer, kept apart
 };
 
-// The glyph at `offset` for place `at` of the run: where it lies in memory, else read, and a
-// glyph read into the font's one buffer kept apart from the next one.
-static const uint8_t* runGlyph(GlyphRun& run, int at, int32_t offset) {
-    if (const uint8_t* held = glyphInMemory(offset)) return held;
+// A glyph read into the font's one buffer is kept apart from the next one.
+static const uint8_t* readRunGlyph(GlyphRun& run, int at, int32_t offset) {
     const uint8_t* bitmap = fetchGlyph(offset);
     if (bitmap != font.glyphBuffer) return bitmap;
     std::memcpy(run.streamed[at], bitmap, glyphBytes);
     return run.streamed[at];
+}
+
+// The glyph at `offset` for place `at` of the run: where it lies in memory, else read.
+[[gnu::always_inline]] static inline const uint8_t* runGlyph(GlyphRun& run, int at,
+                                                              int32_t offset) {
+    const uint8_t* held = glyphInMemory(offset);
+    return held ? held : readRunGlyph(run, at, offset);
 }
 
 // Where a run's glyphs may go: one more joins while the last one's x is short of lastX and
