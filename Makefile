@@ -35,10 +35,9 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	JOBS=$(JOBS) fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-# Every benchmark in a Release build, each figure a ratio to its bound or peer.
+# Every benchmark in a trained Release build, each figure a ratio to its bound or peer.
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPELM_TESTS=OFF -DPELM_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j$(JOBS)
+	JOBS=$(JOBS) tools/build-release $(BENCH_BUILD) -DPELM_TESTS=OFF -DPELM_BENCH=ON
 	bench/run-all $(BENCH_BUILD)
 
 # A Debian package of pelm, built with CPack into $(BUILD)/.
