@@ -113,19 +113,14 @@ static const uint8_t* streamGlyph(FontStream* stream, int32_t offset) {
     return font.glyphBuffer;
 }
 
+// A font file held whole in memory is its own cache; only one too large to hold is read.
 const uint8_t* fetchGlyph(int32_t offset) {
     if (offset < 0) return emptyGlyph;
-    if (const uint8_t* cached = cachedGlyph(offset)) return cached;
-    if (offset >= secondFontTag) {
-        if (!font.secondStream && !openSecondFont()) return font.cache + boxOffset;
-        // Held whole in memory, the second font is its own cache.
-        const uint8_t* held = heldFontBytes(font.secondStream, offset - secondFontTag, glyphBytes);
-        return held ? held : streamGlyph(font.secondStream, offset - secondFontTag);
-    }
-    if (!font.fontStream) return emptyGlyph;
-    // So is the configured font file past the cache, where it is held whole.
-    const uint8_t* held = heldFontBytes(font.fontStream, offset, glyphBytes);
-    return held ? held : streamGlyph(font.fontStream, offset);
+    const bool second = offset >= secondFontTag;
+    if (second && !font.secondStream && !openSecondFont()) return font.cache + boxOffset;
+    if (const uint8_t* held = glyphInMemory(offset)) return held;
+    if (second) return streamGlyph(font.secondStream, offset - secondFontTag);
+    return font.fontStream ? streamGlyph(font.fontStream, offset) : emptyGlyph;
 }
 
 const uint8_t* bannerGlyph(int32_t offset) {
