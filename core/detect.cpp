@@ -75,7 +75,7 @@ __attribute__((always_inline)) inline bool blockGb2312(const uint8_t* p, unsigne
     for (unsigned rest = leads & ~topBits(Bytes(shown)); rest; rest &= rest - 1) {
         int at = __builtin_ctz(rest);
         unsigned pair = unsigned(p[at]) << 8 | p[at + 1];
-        good &= gb2312AssignedBits[pair >> 3] >> (pair & 7) & 1;
+        good &= gb2312HeldBits[pair >> 3] >> (pair & 7) & 1;
     }
     return good;
 }
@@ -98,8 +98,10 @@ __attribute__((target("avx2"))) bool gb2312BlocksAvx2(const uint8_t*& p, const u
 }
 #endif
 
-// Every byte from 0x80 up stands in a pair at a cell GB2312 fills. Pairs in GB2312's rows
-// that it leaves empty are GBK characters (A2A1 is "ⅰ"), and only conversion shows them.
+// Every byte from 0x80 up stands in a pair at a cell GB2312 fills and the font file holds.
+// Pairs in GB2312's rows that it leaves empty are GBK characters (A2A1 is "ⅰ"), and only
+// conversion shows them; so do pinyin, bopomofo and box drawing, which shown as bytes would
+// take the glyphs of hanzi eight rows on.
 bool isWellFormedGb2312(const uint8_t* p, const uint8_t* end) {
     unsigned cut = 0;
 #ifdef PELM_AVX2
@@ -112,7 +114,7 @@ bool isWellFormedGb2312(const uint8_t* p, const uint8_t* end) {
             p++;
             continue;
         }
-        if (end - p < 2 || !isAssignedGb2312(p[0], p[1])) return false;
+        if (end - p < 2 || !isHeldGb2312(p[0], p[1])) return false;
         p += 2;
     }
     return true;
@@ -228,8 +230,8 @@ Verdict askDetector(const uint8_t* p, int64_t size) {
 // For texts too short for the detector. GBK's extra characters are rare, and every pair
 // with a trail below A1 is one of them, while about 40 % of Big5's trails are below A1; the
 // trail alone cannot part a short GBK name with one rare character from a short Big5 text,
-// so each pair counts where it falls: GB2312's punctuation rows and its 3,755 common hanzi
-// against Big5's symbols and its 5,401 common hanzi.
+// so each pair counts where it falls: GB2312's punctuation rows, pinyin, box drawing and its
+// 3,755 common hanzi against Big5's symbols and its 5,401 common hanzi.
 bool commonerAsBig5(const uint8_t* p, const uint8_t* end) {
     int64_t gb = 0, big5 = 0;
     while (end - p >= 2) {
@@ -240,7 +242,9 @@ bool commonerAsBig5(const uint8_t* p, const uint8_t* end) {
         uint8_t lead = p[0], trail = p[1];
         uint32_t pair = uint32_t(lead << 8 | trail);
         bool gbRow = (lead >= 0xA1 && lead <= 0xA3) || (lead >= 0xB0 && lead <= 0xD7);
-        if (gbRow && trail >= 0xA1 && trail != 0xFF) gb++;
+        // Pinyin and box drawing too: a GB2312 table or a line of pinyin is no Big5.
+        bool gbSymbol = (lead == 0xA8 || lead == 0xA9) && isAssignedGb2312(lead, trail);
+        if ((gbRow && trail >= 0xA1 && trail != 0xFF) || gbSymbol) gb++;
         bool big5Trail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail != 0xFF);
         bool big5Range = (pair >= 0xA140 && pair <= 0xA3BF) || (pair >= 0xA440 && pair <= 0xC67E);
         if (big5Range && big5Trail) big5++;

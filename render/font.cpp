@@ -31,12 +31,8 @@ constexpr int32_t boxOffset = 84 * glyphBytes;  // A1F5 "□", in the cache
 // The font file has no rows 0xA8-0xAF: there glyphOffset lands on hanzi, which a raw document
 // shows as it always did, but a converted one takes pinyin, bopomofo and box drawing from the
 // second font.
-static bool inFontFile(int lead, int trail) {
-    return isAssignedGb2312(lead, trail) && (lead < 0xA8 || lead > 0xAF);
-}
-
 static int32_t pairOffset(int lead, int trail) {
-    if (inFontFile(lead, trail)) return glyphOffset(lead, trail);
+    if (isHeldGb2312(lead, trail)) return glyphOffset(lead, trail);
     int32_t number = pairGlyphNumber(lead, trail);
     return number < 0 ? boxOffset : secondFontTag + number * glyphBytes;
 }

@@ -154,6 +154,8 @@ const TakenCase takenCases[] = {
      gb("价格") + euro + "5"},
     {"a stray 0xFF does not end GB2312 text", gb("第一") + "\xFF" + gb("章"), nullptr, "GBK",
      gb("第一") + box + gb("章")},
+    {"pinyin and box drawing, which the font file lacks, are converted", "zh\xA8\xCDng \xA9\xA4",
+     nullptr, "GBK", "zh\xA8\xCDng \xA9\xA4"},
     {"GB18030 with a four-byte character", gb("㐀中文"), nullptr, "GB18030", gb("㐀中文")},
     {"GB18030 beyond the BMP", gb("中😀文"), nullptr, "GB18030", gb("中") + box + gb("文")},
     {"a short Big5 text", big5("繁體中文測試"), nullptr, "Big5", gb("繁體中文測試")},
@@ -219,10 +221,12 @@ TEST_F(Encoding, MixedTextIsGb2312OnlyWhereEveryPairIs) {
 // anywhere in the run, or one lone high byte that puts every pair after it out of step, makes
 // it no GB2312.
 TEST_F(Encoding, LongHanziRunsAreGb2312OnlyWhereEveryPairIs) {
-    // rows filled in part, by assigned cells: hiragana, pinyin, box drawing
-    const std::string run = gb("中文测试第一章") + "\xA4\xA1\xA8\xA1\xA9\xA4" + gb("简体字鼻");
+    // rows filled in part, by assigned cells: hiragana, Greek, Cyrillic
+    const std::string run = gb("中文测试第一章") + "\xA4\xA1\xA6\xA1\xA7\xD1" + gb("简体字鼻");
+    // ... and cells that are empty, or that the font file has no glyph of (pinyin, box drawing)
     const std::string bad[] = {"\xA2\xA1", "\xA8\xBB", "\xA9\xA1", "\xD7\xFA", "\xD7\xFE",
-                               "\xAA\xA1", "\xF8\xA1", "\xB0\xA0", "\xB0"};
+                               "\xAA\xA1", "\xF8\xA1", "\xB0\xA0", "\xB0",     "\xA8\xA1",
+                               "\xA9\xA4"};
     for (size_t shift = 0; shift < 33; shift++) {
         std::string lead(shift, 'a');
         SCOPED_TRACE(shift);

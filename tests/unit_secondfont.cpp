@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/document.h"
 #include "core/settings.h"
@@ -146,6 +147,48 @@ TEST_F(SecondFont, EachCharacterIsItsUnifontGlyphOrItsGb2312Cell) {
             EXPECT_EQ(bytesOf(fetchGlyph(offset)), unifontGlyph(c.codePoint));
         }
     }
+}
+
+// Rows of the second font's glyph of one character, top to bottom, 16 dots each.
+std::vector<unsigned> rowsOf(const char* utf8) {
+    std::string bytes = gb18030(utf8);
+    std::string text = bytes + char(endByte);
+    doc.textBuf = reinterpret_cast<uint8_t*>(text.data());
+    doc.textSize = int32_t(bytes.size());
+    doc.textPos = 0;
+    doc.converted = true;
+    int32_t offset = nextChar();
+    EXPECT_GE(offset, secondFontTag) << utf8;
+    const uint8_t* glyph = fetchGlyph(offset);
+    std::vector<unsigned> rows;
+    for (int r = 0; r < 16; ++r) rows.push_back(unsigned(glyph[2 * r] << 8 | glyph[2 * r + 1]));
+    doc.textBuf = nullptr;
+    return rows;
+}
+
+// Unifont's box drawing and block elements are 8 dots wide: centred, a table's lines would
+// break between cells. Strokes that reach the glyph's sides reach the cell's, still one dot
+// thin; blocks keep their share of the cell; what is not to be seen is blank.
+TEST_F(SecondFont, BoxDrawingJoinsAndUnseenCharactersAreBlank) {
+    struct Case {
+        const char* utf8;
+        int row;
+        unsigned dots;
+    };
+    const Case cases[] = {
+        {"─", 7, 0xFFFF},  // Unifont's 2500 row 7: FF
+        {"│", 7, 0x0080},  // 2502: 08, a vertical stays where it was
+        {"┌", 7, 0x00FF},  // 250C: 0F, on to the right side only
+        {"┌", 9, 0x0080},
+        {"╱", 0, 0x0010},  // 2571: 01, a diagonal is only centred
+        {"▏", 3, 0xC000},  // 258F: 80, the left eighth
+        {"░", 0, 0xC0C0},  // 2591: 88
+        {"░", 1, 0x0C0C},  // 22
+        {"é", 6, 0x03C0},  // 00E9: 3C, Latin is centred as before
+    };
+    for (const Case& c : cases) EXPECT_EQ(rowsOf(c.utf8)[size_t(c.row)], c.dots) << c.utf8;
+    for (const char* unseen : {"\u200B", "\u200D", "\u00AD", "\uFE0F", "\uFEFF", "\u2060"})
+        EXPECT_EQ(rowsOf(unseen), std::vector<unsigned>(16, 0)) << testing::PrintToString(unseen);
 }
 
 // What Unifont has no glyph for, and code bytes that are no character, show the box.

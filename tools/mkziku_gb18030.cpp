@@ -3,7 +3,10 @@
 // every GB18030 two-byte code, then for every four-byte code of the BMP, numbered as
 // render/charset.h numbers them; iconv maps each code to its character. A code that maps to
 // nothing, to private use or to a character Unifont lacks gets Unifont's box U+25A1, the
-// glyph ziku has at A1F5; an 8-pixel-wide glyph is centred in the 16-pixel cell.
+// glyph ziku has at A1F5; an 8-pixel-wide glyph is centred in the 16-pixel cell (box drawing
+// and block elements are drawn out to its sides). Characters that are not to be seen (the
+// zero-width space, a byte order mark inside the text, the variation selectors) are blank:
+// Unifont draws them as labelled boxes.
 //
 //   mkziku_gb18030 /usr/share/unifont/unifont.hex ziku-gb18030
 #include <iconv.h>
@@ -42,9 +45,23 @@ struct Builder {
     int32_t filled;  // records that got a glyph of their own
 };
 
+// Unicode's default-ignorable code points of the BMP.
+bool isUnseen(uint32_t cp) {
+    return cp == 0x00AD || cp == 0x034F || cp == 0x061C || cp == 0x115F || cp == 0x1160 ||
+           cp == 0x17B4 || cp == 0x17B5 || (cp >= 0x180B && cp <= 0x180F) ||
+           (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+           (cp >= 0x2060 && cp <= 0x206F) || cp == 0x3164 || (cp >= 0xFE00 && cp <= 0xFE0F) ||
+           cp == 0xFEFF || cp == 0xFFA0 || (cp >= 0xFFF0 && cp <= 0xFFF8);
+}
+
 void place(Builder& b, int32_t number, const uint8_t* code, size_t length) {
     uint32_t cp = unicodeOf(b.cd, code, length);
     if (cp == 0 || cp > 0xFFFF || isPrivateUse(cp)) return;
+    if (isUnseen(cp)) {
+        b.records[size_t(number)] = Record{};
+        ++b.filled;
+        return;
+    }
     auto it = b.glyphs->find(cp);
     if (it == b.glyphs->end()) return;
     b.records[size_t(number)] = it->second;

@@ -18,6 +18,38 @@ inline int hexDigit(char c) {
     return -1;
 }
 
+// An 8-wide row put in the middle of the 16-wide cell, as two bytes.
+inline void centreRow(uint8_t row, uint8_t* out) {
+    out[0] = row >> 4;
+    out[1] = uint8_t(row << 4);
+}
+
+// Box drawing must join from cell to cell: its strokes that meet the 8-wide glyph's sides
+// run on to the cell's sides, so lines stay one dot thin. The diagonals would bend.
+inline void joinedBoxRow(uint8_t row, uint8_t* out) {
+    centreRow(row, out);
+    if (row & 0x80) out[0] |= 0xF0;
+    if (row & 0x01) out[1] |= 0x0F;
+}
+
+// Block elements fill fractions of the cell: each dot twice as wide.
+inline void stretchedRow(uint8_t row, uint8_t* out) {
+    uint16_t wide = 0;
+    for (int dot = 0; dot < 8; ++dot)
+        if (row & (0x80 >> dot)) wide |= uint16_t(0xC000 >> (2 * dot));
+    out[0] = uint8_t(wide >> 8);
+    out[1] = uint8_t(wide);
+}
+
+inline void narrowRow(uint32_t codePoint, uint8_t row, uint8_t* out) {
+    if (codePoint >= 0x2500 && codePoint <= 0x257F && (codePoint < 0x2571 || codePoint > 0x2573))
+        joinedBoxRow(row, out);
+    else if (codePoint >= 0x2580 && codePoint <= 0x259F)
+        stretchedRow(row, out);
+    else
+        centreRow(row, out);
+}
+
 // Parses "XXXX:bitmap"; false for lines that are not a glyph of 16 rows.
 inline bool parseLine(const std::string& line, uint32_t& codePoint, Record& record) {
     size_t colon = line.find(':');
@@ -39,9 +71,8 @@ inline bool parseLine(const std::string& line, uint32_t& codePoint, Record& reco
         if (bytes == 32) {
             record[2 * row] = raw[2 * row];
             record[2 * row + 1] = raw[2 * row + 1];
-        } else {  // 8 wide: shift right by 4 so it sits in the middle of the cell
-            record[2 * row] = raw[row] >> 4;
-            record[2 * row + 1] = uint8_t(raw[row] << 4);
+        } else {
+            narrowRow(codePoint, raw[row], &record[2 * row]);
         }
     }
     return true;
