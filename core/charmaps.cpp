@@ -177,6 +177,45 @@ bool prepareGbMaps() {
     return true;
 }
 
+// The pairs Windows' code page 950 leaves to its users, as private use: leads 81-A0 and
+// FA-FE, and C6A1-C8FE after the hanzi.
+bool userDefinedBig5(int lead, int trail) {
+    int pair = lead << 8 | trail;
+    return lead <= 0xA0 || lead >= 0xFA || (pair >= 0xC6A1 && pair <= 0xC8FE);
+}
+
+constexpr uint32_t privateStandIn = 0xE000;  // shown as the box, as private use is
+
+bool big5Trail(int trail) {
+    return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE);
+}
+
+// Where glibc's BIG5 has no character or only private use, Hong Kong's HKSCS has one for most
+// of the pairs (the Cantonese characters of Hong Kong's texts, the kana of Taiwan's ETEN
+// extensions); what it lacks too of the users' pairs is private use, one box in the text, not
+// a bad byte that would make the whole text read as GBK.
+void fillFromHkscs(const std::vector<uint8_t>& pairs, std::vector<uint32_t>& codePoints) {
+    std::vector<int> lacking;
+    std::vector<uint8_t> lackingPairs;
+    for (int i = 0; i < int(codePoints.size()); i++) {
+        uint32_t cp = codePoints[size_t(i)];
+        if ((cp != refused && !isPrivateUse(cp)) || !big5Trail(pairs[2 * size_t(i) + 1])) continue;
+        lacking.push_back(i);
+        lackingPairs.insert(lackingPairs.end(), {pairs[2 * size_t(i)], pairs[2 * size_t(i) + 1]});
+    }
+    std::vector<uint32_t> found(lacking.size(), refused);
+    if (!convertEach({"BIG5-HKSCS", "UTF-32LE", false, true}, lackingPairs.data(), 2,
+                     int(lacking.size()), found.data()))
+        found.assign(lacking.size(), refused);
+    for (size_t k = 0; k < lacking.size(); k++) {
+        uint32_t& cp = codePoints[size_t(lacking[k])];
+        if (found[k] != refused && shows(found[k]))
+            cp = found[k];
+        else if (userDefinedBig5(lackingPairs[2 * k], lackingPairs[2 * k + 1]))
+            cp = privateStandIn;
+    }
+}
+
 bool prepareBig5Map() {
     if (charMaps.big5Ready) return true;
     if (!prepareUnicodeMap()) return false;
@@ -190,11 +229,10 @@ bool prepareBig5Map() {
         reportMissing("Big5");
         return false;
     }
+    fillFromHkscs(pairs, codePoints);
     for (int i = 0; i < pairCount; i++) {
         uint32_t cp = codePoints[size_t(i)];
-        int trail = pairs[2 * i + 1];
-        bool big5Trail = trail <= 0x7E || trail >= 0xA1;
-        bool character = cp != refused && cp >= 0x80 && big5Trail;
+        bool character = cp != refused && cp >= 0x80 && big5Trail(pairs[2 * i + 1]);
         charMaps.big5Pair[i] = character ? codeForCodePoint(cp) : 0;
     }
     // Of the pairs that give one code, the last keeps it unmarked: the hanzi rows, which text

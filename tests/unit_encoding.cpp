@@ -160,6 +160,8 @@ const TakenCase takenCases[] = {
     {"GB18030 beyond the BMP", gb("中😀文"), nullptr, "GB18030", gb("中") + box + gb("文")},
     {"a short Big5 text", big5("繁體中文測試"), nullptr, "Big5", gb("繁體中文測試")},
     {"Big5 text", big5(traditional), nullptr, "Big5", gb(firstLine(traditional))},
+    {"Big5 with pairs of Hong Kong's and of its users", big5(traditional) + "\x9D\xF8\xFA\x40",
+     nullptr, "Big5", gb(firstLine(traditional))},
     {"Big5 with a bad byte", big5(traditional) + "\x80" + big5(traditional), nullptr, "Big5",
      gb(firstLine(traditional))},
     {"UTF-16LE with a mark (Notepad's \"Unicode\")", "\xFF\xFE" + utf16le("繁體 ok\r\n"),
@@ -282,8 +284,8 @@ TEST_F(Encoding, TextThatProvesNoBig5LateReadsAsItsBytesSay) {
     while (start.size() < 70000) start += traditional;  // over 64 KB in Big5
     const std::string repertoire = big5Repertoire();
     ASSERT_GT(repertoire.size(), 13000u * 2);
-    std::string privateUse;
-    while (privateUse.size() < 1200000) privateUse += "\xC6\xA1";
+    std::string privateUse;  // a pair left to users that HKSCS has no character for either
+    while (privateUse.size() < 1200000) privateUse += "\x81\x40";
     struct Case {
         const char* name;
         std::string before;  // after the start and before the repertoire
@@ -293,10 +295,12 @@ TEST_F(Encoding, TextThatProvesNoBig5LateReadsAsItsBytesSay) {
     };
     const Case cases[] = {
         {"Big5 throughout", "", "", "Big5", "big5"},
-        {"a GBK pair Big5 lacks", "", "\x81\x40", "GBK", "gb18030"},
+        {"a GBK pair Big5 lacks", "", "\x81\x80", "GBK", "gb18030"},
         {"a stray 0x80, as bad in GBK", "", "\x80", "Big5", "big5"},
-        {"after a four-byte code", big5("‧"), "\x81\x40", "GBK", "gb18030"},
-        {"after more shared pairs than are noted", privateUse, "\x81\x40", "GBK", "gb18030"},
+        {"after a four-byte code", big5("‧"), "\x81\x80", "GBK", "gb18030"},
+        {"after more shared pairs than are noted", privateUse, "\x81\x80", "GBK", "gb18030"},
+        {"a pair of Taiwan's users or Hong Kong's", "", "\xFA\x40\x88\x62\x9D\xF8", "Big5",
+         "big5"},
         {"Big5 throughout, after as many", privateUse, "", "Big5", "big5"},
     };
     for (const Case& c : cases) {
@@ -343,9 +347,11 @@ TEST_F(Encoding, BadSequencesBecomeOneBoxEach) {
         {"big5", "\xA4\x40\x80\xFF", gb("一") + box + box},
         {"big5", "\xA4\x20\xA3\xE1", box + " " + euro},
         {"big5", "\xA4", box},
-        {"big5", "\xC6\xA1\xA4\x40", box + gb("一")},          // private use is a character
-        {"big5", "\xC6\xA1\xC8\xFE\xC6\xA1\xC6\xA1\xC6\xA1\xC6\xA1\xC6\xA1\xC6\xA1",
+        {"big5", "\x81\x40\xA4\x40", box + gb("一")},          // private use is a character
+        {"big5", "\x81\x40\xFE\xFD\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40",
          box + box + box + box + box + box + box + box},      // eight of it at once
+        {"big5", "\xA3\xC0", box + box},                      // no character, and no user's
+        {"big5", "\x9D\xF8\xC6\xE7", gb("啲ぁ")},             // HKSCS's, and ETEN's kana
         // UTF-16: a pair of surrogates is one character beyond the BMP
         {"utf-16le", "\x3D\xD8\x00\xDE" "A\x00"s, box + "A"},
         {"utf-16le", "\x00\xD8" "A\x00"s, box + "A"},
