@@ -2,6 +2,7 @@
 // by the arrow keys, "d" to delete, Enter to choose a name, Esc to put the page back.
 #include "chooser/chooser.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/output.h"
@@ -118,16 +119,18 @@ void drawWindow() {
 
 // The name the 8x8 cells cannot show (Chinese, or cut at 18 bytes) in full in the title;
 // a deleted name with its "*" before it, the name itself kept.
+// The count is of the names the window shows, the same before the first key and after it.
 void showHighlightInTitle(const ChooserWindow& window) {
     int index = window.highlight;
-    if (index < 0 || index >= files.fileCount) {
-        showChooserStatus(nullptr, 0, files.fileCount);
+    const int shown = std::min(files.fileCount, maxShownFiles);
+    if (index < 0 || index >= shown) {
+        showChooserStatus(nullptr, 0, shown);
         return;
     }
     std::string name = files.fileList[index];
     if (index < maxShownFiles && window.firstByte[index])
         name = "*" + std::string(1, window.firstByte[index]) + name.substr(1);
-    showChooserStatus(name.c_str(), index + 1, files.fileCount);
+    showChooserStatus(name.c_str(), index + 1, shown);
 }
 
 int readKey() {

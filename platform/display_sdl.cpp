@@ -46,8 +46,9 @@ void sizeWindow() {
     int fitting = fittingScale(pixelsPerPoint);
     int scale = requestedScale();
     if (scale > fitting) {
-        std::fprintf(stderr, "pelm: PELM_SCALE=%d does not fit the desktop; the scale is %d\n",
-                     scale, fitting);
+        // As it was given: a value past the largest scale was cut down already.
+        std::fprintf(stderr, "pelm: PELM_SCALE=%s does not fit the desktop; the scale is %d\n",
+                     std::getenv("PELM_SCALE"), fitting);
         scale = fitting;
     }
     if (scale == 0) scale = fitting;

@@ -41,9 +41,10 @@ std::string packageDataDir() {
     return isFolder(installed) ? installed : exeDir + "/share/pelm";
 }
 
+// The current folder's own copy wins only where it can be read, as openPackageFile's does.
 std::string packageFilePath(const char* name) {
     struct stat info;
-    if (stat(name, &info) == 0 && S_ISREG(info.st_mode)) return name;
+    if (stat(name, &info) == 0 && S_ISREG(info.st_mode) && access(name, R_OK) == 0) return name;
     std::string dir = packageDataDir();
     return dir.empty() ? std::string(name) : dir + "/" + name;
 }

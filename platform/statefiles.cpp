@@ -34,7 +34,9 @@ std::string stateFolder() {
     std::string base = absoluteVariable("XDG_STATE_HOME");
     if (base.empty()) {
         std::string home = absoluteVariable("HOME");
-        if (home.empty()) return "";
+        // A home that is not there is not made: /nonexistent is the home of system users.
+        struct stat info;
+        if (home.empty() || stat(home.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return "";
         base = home + "/.local/state";
     }
     return base + "/pelm";

@@ -572,6 +572,9 @@ INSTANTIATE_TEST_SUITE_P(
         WindowScaleCase{"One", "1", 640, 480, ""},
         WindowScaleCase{"TooLarge", "1000", 1280, 960,
                         "pelm: PELM_SCALE=1000 does not fit the desktop; the scale is 2\n"},
+        WindowScaleCase{"FarTooLarge", "99999999999999", 1280, 960,
+                        "pelm: PELM_SCALE=99999999999999 does not fit the desktop; the scale is "
+                        "2\n"},
         WindowScaleCase{"Negative", "-1", 1280, 960,
                         "pelm: PELM_SCALE=-1 is not a whole number from 1 up; the largest scale "
                         "that fits is used\n"},

@@ -367,6 +367,18 @@ TEST_P(PositionsFault, OneWarningAndPelmGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Faults, PositionsFault, ::testing::ValuesIn(faultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A home folder that is not there is no place to make: system users' homes such as
+// /nonexistent stay as they are, and pelm says once that it cannot keep the page.
+TEST(PositionsFault, AMissingHomeIsNotMade) {
+    Shelf shelf;
+    std::string home = shelf.state.path() + "/gone";
+    PelmRun run = shelf.run("x\r\x1b", {{"XDG_STATE_HOME", ""}, {"HOME", home}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(warnings(run.err), 1) << run.err;
+    struct stat info;
+    EXPECT_NE(stat(home.c_str(), &info), 0);
+}
+
 // A link planted for the positions file is neither read through nor written through.
 TEST(PositionsFault, ALinkIsLeftAsItIs) {
     Shelf shelf;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "chooser/chooser.h"
 #include "core/state.h"
@@ -59,6 +60,9 @@ protected:
 
     // Makes `path` (below base) the current folder, holding the named empty files.
     void enter(const std::string& path, std::initializer_list<std::string> names) {
+        enter(path, std::vector<std::string>(names));
+    }
+    void enter(const std::string& path, const std::vector<std::string>& names) {
         ASSERT_TRUE(path.empty() || mkdir(path.c_str(), 0700) == 0) << path;
         ASSERT_EQ(chdir(path.empty() ? base.c_str() : path.c_str()), 0);
         for (const std::string& name : names) std::ofstream(name) << "text\n";
@@ -129,6 +133,23 @@ TEST_F(ChooserWindowTest, TheTitleNamesTheHighlightInFull) {
         useHeadlessKeys(c.keys);
         EXPECT_THROW(chooseFile(), ProgramEnded);  // the keys ran out with the chooser open
         EXPECT_EQ(windowTitle(), c.title);
+        releaseFileList();
+    }
+}
+
+// A folder of more names than the window shows: the title counts what it shows, before the
+// first key as after it.
+TEST_F(ChooserWindowTest, TheTitleCountsTheNamesShown) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 45; ++i) names.push_back("f" + std::to_string(100 + i) + ".txt");
+    enter("", names);
+    for (const std::string& keys : {std::string(), std::string("\0P", 2)}) {
+        files.selIndex = -1;
+        files.fileCount = listDirectory();
+        useHeadlessKeys(keys);
+        EXPECT_THROW(chooseFile(), ProgramEnded);
+        EXPECT_EQ(windowTitle(), keys.empty() ? "pelm - choose (0 of 40)"
+                                              : "pelm - choose: f101.txt (1 of 40)");
         releaseFileList();
     }
 }
