@@ -283,12 +283,58 @@ TextEncoding leastBad(const uint8_t* p, int64_t size) {
     return looksLikeBig5(p, size) ? TextEncoding::big5 : TextEncoding::gb18030;
 }
 
+// How the units of UTF-16 text in one byte order read: its line ends, and whether anything
+// in it could be no text (a zero unit, a control other than tab, CR and LF, a surrogate
+// alone; one cut by the sample's end is none).
+struct Utf16Reading {
+    int64_t lineEnds = 0;
+    bool text = true;
+};
+
+Utf16Reading readUtf16(const uint8_t* p, int64_t units, bool bigEndian) {
+    Utf16Reading reading;
+    bool highBefore = false;  // the unit before was a high surrogate
+    for (int64_t i = 0; i < units && reading.text; i++) {
+        unsigned unit = bigEndian ? unsigned(p[2 * i] << 8 | p[2 * i + 1])
+                                  : unsigned(p[2 * i + 1] << 8 | p[2 * i]);
+        bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        reading.lineEnds += unit == 0x0A;
+        bool shown = unit >= 0x20 || unit == 0x09 || unit == 0x0A || unit == 0x0D;
+        reading.text = shown && highBefore == low;
+        highBefore = unit >= 0xD800 && unit <= 0xDBFF;
+    }
+    return reading;
+}
+
+// UTF-16 without a byte order mark. Its line ends are a zero byte beside 0x0A, on one side of
+// the pairs, where 8-bit text has no zero byte at all; read the other way they would be U+0A00,
+// which no text holds. So the order whose reading has line ends and the other's has none,
+// with nothing in the first 64 KB that could be no text. (A file of one line without ASCII
+// cannot be told.)
+bool unmarkedUtf16(const uint8_t* p, int64_t size, TextEncoding* order) {
+    const int64_t sample = std::min(size, fullSample);
+    if (!std::memchr(p, 0, size_t(sample))) return false;
+    const int64_t units = sample / 2;
+    Utf16Reading little = readUtf16(p, units, false), big = readUtf16(p, units, true);
+    if (little.lineEnds > 0 && big.lineEnds == 0 && little.text) {
+        *order = TextEncoding::utf16le;
+        return true;
+    }
+    if (big.lineEnds > 0 && little.lineEnds == 0 && big.text) {
+        *order = TextEncoding::utf16be;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Detected detectEncoding(const uint8_t* p, int64_t size) {
     if (startsWith(p, size, "\xEF\xBB\xBF")) return {TextEncoding::utf8, false, false, false};
     if (startsWith(p, size, "\xFF\xFE")) return {TextEncoding::utf16le, false, false, false};
     if (startsWith(p, size, "\xFE\xFF")) return {TextEncoding::utf16be, false, false, false};
+    TextEncoding order;
+    if (unmarkedUtf16(p, size, &order)) return {order, false, false, false};
     const uint8_t* end = p + size;
     if (isWellFormedGb2312(p, end)) return {TextEncoding::gb2312, false, false, false};
     if (countBad<TextEncoding::utf8>(p, end, 0) == 0)

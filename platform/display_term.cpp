@@ -292,10 +292,10 @@ int nextTerminalKey() {
     return key;
 }
 
+// /dev/tty stats as itself, not as the terminal behind it: standard output is that terminal
+// when it is the controlling terminal of pelm's session.
 bool sameTerminalAsStdout() {
-    struct stat ours, out;
-    return isatty(1) && fstat(1, &out) == 0 && fstat(term.fd, &ours) == 0 &&
-           out.st_rdev == ours.st_rdev;
+    return isatty(1) && tcgetsid(1) == getsid(0);
 }
 
 void catchWake() {

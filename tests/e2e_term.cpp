@@ -3,6 +3,8 @@
 // back and compares it, pixel for pixel, with what pelm shows headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
@@ -539,6 +541,30 @@ TEST(TermKeys, EscapeSequencesGiveTheWindowsCodes) {
                         '\0' + "G" + '\0' + ";" + '\0' + "M" + '\0' + "O" + '\0' + "G" + "\x08" +
                         gb("中") + "c" + '\0' + "\x86" + "v" + '\0' + "P" + '\0' + "H" + "\x1b\x1b";
     expectSamePictures(run.pictures, headlessRun(dir, bytes));
+}
+
+// A beep is one bell on the terminal, whether standard output is the terminal itself or a
+// pipe: the bell byte of standard output is not rung a second time.
+TEST(TermBell, OneBellPerBeep) {
+    if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
+    ScratchDir dir;
+    writeBook(dir);
+    PelmOptions headless;
+    headless.args = {"doc.txt"};
+    headless.keys = "xbbb\x1b";
+    headless.env = {{"PELM_ENCODING", "gb2312"}, {"PELM_RESUME", "off"}};
+    const PelmRun model = runPelm(dir, headless);
+    const auto bells = [](const std::string& bytes) { return std::count(bytes.begin(), bytes.end(), '\a'); };
+    ASSERT_GE(bells(model.out), 1);  // the banner's
+    for (bool stdoutIsTerminal : {true, false}) {
+        SCOPED_TRACE(stdoutIsTerminal ? "standard output the terminal" : "standard output a pipe");
+        TermOptions options;
+        options.keys = typed({"x", "b", "b", "b", "\x1b"});
+        options.stdoutIsTerminal = stdoutIsTerminal;
+        TermRun run = runOnTerminal(dir, options);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(bells(run.screen), bells(model.out));
+    }
 }
 
 struct ScaleCase {
