@@ -25,7 +25,9 @@ namespace {
 
 enum class Graphics { kitty, sixel };
 
-constexpr int answerWaitMs = 1000;  // the longest pelm waits for the device attributes
+// The longest pelm waits for the device attributes: every terminal answers, but over a slow
+// link the answer may take more than a second.
+constexpr int answerWaitMs = 3000;
 
 struct TermDisplay {
     int fd = -1;      // /dev/tty, open from open to close
@@ -78,12 +80,15 @@ void send(const std::string& text) {
     writeAll(term.fd, text.data(), text.size());
 }
 
-// Runs at exit and from the ending signals: write and tcsetattr only. A picture cut off
-// mid-command is ended first (ESC \), so the terminal reads what follows as commands.
+// Runs at exit and from the ending signals: write, tcflush and tcsetattr only. A picture cut
+// off mid-command is ended first (ESC \), so the terminal reads what follows as commands.
+// What came in unread (an answer late to its question, keys typed ahead) is pelm's, not the
+// shell's.
 void leaveTerminal() {
     if (!leave.active) return;
     leave.active = 0;
     writeAll(leave.fd, leave.sequence, leave.length);
+    tcflush(leave.fd, TCIFLUSH);
     tcsetattr(leave.fd, TCSANOW, &leave.saved);
 }
 

@@ -185,6 +185,7 @@ struct TermOptions {
     std::map<std::string, std::string> env;  // beyond PELM_VIDEO=term and PELM_HOME
     int pixelsWide = 800, pixelsHigh = 600;  // the pty's pixel size; 0 x 0: not told
     bool answerAreaQuery = false;            // answer CSI 14 t with 1000 x 700
+    int answerDelayMs = 0;                   // each answer this late, as over a slow link
     std::vector<Typed> keys;                 // typed once the first picture is in
     bool stdoutIsTerminal = false;           // else a pipe, kept apart
     int killWith = 0;                        // a signal sent once the first picture is in
@@ -223,7 +224,10 @@ struct FakeTerminal {
     bool answeredDevice = false;
     TermRun& run;
 
-    void reply(const std::string& text) { (void)!write(master, text.data(), text.size()); }
+    void reply(const std::string& text) {
+        if (options.answerDelayMs) usleep(useconds_t(options.answerDelayMs) * 1000);
+        (void)!write(master, text.data(), text.size());
+    }
 
     void kittyCommand(const std::string& body) {
         size_t semicolon = body.find(';');
@@ -541,6 +545,20 @@ TEST(TermKeys, EscapeSequencesGiveTheWindowsCodes) {
                         '\0' + "G" + '\0' + ";" + '\0' + "M" + '\0' + "O" + '\0' + "G" + "\x08" +
                         gb("中") + "c" + '\0' + "\x86" + "v" + '\0' + "P" + '\0' + "H" + "\x1b\x1b";
     expectSamePictures(run.pictures, headlessRun(dir, bytes));
+}
+
+// Over a slow link the answers come after more than a second: pelm waits for them.
+TEST(TermSlowLink, LateAnswersStillGiveThePicture) {
+    if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
+    ScratchDir dir;
+    writeBook(dir);
+    TermOptions options;
+    options.answerDelayMs = 1100;
+    options.keys = typed({"x", "\x1b"});
+    TermRun run = runOnTerminal(dir, options);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+    expectSamePictures(run.pictures, headlessRun(dir, "x\x1b"));
 }
 
 // A beep is one bell on the terminal, whether standard output is the terminal itself or a
