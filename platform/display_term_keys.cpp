@@ -174,8 +174,12 @@ size_t takeOne(const std::string& s) {
         kittyReply(s.substr(2, end - 2));
         return end + 2;
     }
-    // Esc Esc: the first is the Esc key (Alt+Esc, as the window has it, is Esc too).
-    if (s[1] == esc) termInput.keys.push_back(27);
+    // Esc Esc: the first is the Esc key (Alt+Esc, as the window has it, is Esc too), unless a
+    // sequence follows: PuTTY and rxvt send Alt with an arrow or a page key so.
+    if (s[1] == esc) {
+        if (s.size() < 3) return 0;
+        if (s[2] != '[' && s[2] != 'O') termInput.keys.push_back(27);
+    }
     // Esc and another key together: Alt held, which the window ignores.
     return 1;
 }
@@ -207,7 +211,7 @@ void endTermInputPause() {
     std::string& s = termInput.pending;
     if (s.empty()) return;
     if (s[0] == esc) {
-        if (s.size() == 1) termInput.keys.push_back(27);
+        if (s.size() == 1 || s[1] == esc) termInput.keys.push_back(27);
         s.erase(0, 1);  // Alt and the keys after it, as typed
     } else {
         s.erase(0, 1);  // half a character: dropped
