@@ -19,6 +19,7 @@
 
 #include "platform/display.h"
 #include "platform/display_term.h"
+#include "platform/heldmessages.h"
 #include "platform/window.h"
 
 namespace {
@@ -90,6 +91,7 @@ void leaveTerminal() {
     writeAll(leave.fd, leave.sequence, leave.length);
     tcflush(leave.fd, TCIFLUSH);
     tcsetattr(leave.fd, TCSANOW, &leave.saved);
+    releaseMessages();
 }
 
 // Before the picture starts only the settings need putting back; after, the screen too.
@@ -230,7 +232,7 @@ void showNotice() {
     term.shownScale = 0;
     std::string clear = "\x1b[H\x1b[2J";
     if (term.graphics == Graphics::kitty) clear += kittyForget;
-    send(clear + notice);
+    send(clear + notice + "\r\n");  // messages go on the line below it
 }
 
 bool sameAsShown(int scale, const uint32_t colours[16]) {
@@ -239,8 +241,7 @@ bool sameAsShown(int scale, const uint32_t colours[16]) {
            std::memcmp(term.shownColours, colours, sizeof term.shownColours) == 0;
 }
 
-void presentOnTerminal() {
-    if (term.fd < 0) return;
+void drawOnTerminal() {
     int scale = fittingScale();
     if (scale == 0) return showNotice();
     uint32_t colours[16];
@@ -262,6 +263,13 @@ void presentOnTerminal() {
     std::memcpy(term.shownColours, colours, sizeof colours);
     term.shownScale = scale;
     term.noticeShown.clear();
+}
+
+// Standard error's messages go to the line under the picture, as standard output's do.
+void presentOnTerminal() {
+    if (term.fd < 0) return;
+    drawOnTerminal();
+    showNewMessages(term.fd);
 }
 
 void redrawAfterChange() {
@@ -340,6 +348,7 @@ bool openTerminal(const std::string& title, std::string& reason) {
     prepareLeave(true);
     term.ringHere = !sameTerminalAsStdout();
     send("\x1b[22;2t\x1b[?1049h\x1b[?25l\x1b[2J");  // keep the old title, own screen, no cursor
+    holdMessages();
     measureArea();
     setTerminalTitle(title);
     return true;

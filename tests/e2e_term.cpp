@@ -188,6 +188,7 @@ struct TermOptions {
     int answerDelayMs = 0;                   // each answer this late, as over a slow link
     std::vector<Typed> keys;                 // typed once the first picture is in
     bool stdoutIsTerminal = false;           // else a pipe, kept apart
+    bool stderrIsTerminal = false;           // the same
     int killWith = 0;                        // a signal sent once the first picture is in
     int resizeTo[2] = {0, 0};                // pixels to resize to after the first notice
 };
@@ -344,7 +345,7 @@ TermRun runOnTerminal(const ScratchDir& dir, const TermOptions& options) {
         ioctl(slave, TIOCSCTTY, 0);
         dup2(slave, 0);
         dup2(options.stdoutIsTerminal ? slave : outPipe[1], 1);
-        dup2(errPipe[1], 2);
+        dup2(options.stderrIsTerminal ? slave : errPipe[1], 2);
         close(slave);
         close(master);
         if (chdir(dir.path().c_str()) != 0) _exit(126);
@@ -559,6 +560,31 @@ TEST(TermSlowLink, LateAnswersStillGiveThePicture) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, "");
     expectSamePictures(run.pictures, headlessRun(dir, "x\x1b"));
+}
+
+// A message on standard error, when that is the terminal, shows under the picture and again
+// once the terminal is back on its normal screen, which the picture's screen would hide it.
+TEST(TermMessages, StandardErrorIsSeenAfterTheEnd) {
+    if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
+    ScratchDir dir;
+    writeBook(dir);
+    TermOptions options;
+    options.stderrIsTerminal = true;
+    options.env["XDG_STATE_HOME"] = dir.path() + "/doc.txt";  // a file: no positions are read
+    options.env["PELM_RESUME"] = "";
+    options.keys = typed({"x", "\x1b"});
+    TermRun run = runOnTerminal(dir, options);
+    EXPECT_EQ(run.status, 1);
+    size_t normal = run.screen.rfind("\x1b[?1049l"), own = run.screen.rfind("\x1b[?1049h");
+    ASSERT_NE(normal, std::string::npos);
+    ASSERT_NE(own, std::string::npos);
+    size_t during = run.screen.find("pelm: ", own), after = run.screen.find("pelm: ", normal);
+    EXPECT_NE(during, std::string::npos);
+    EXPECT_LT(during, normal);
+    ASSERT_NE(after, std::string::npos);
+    EXPECT_EQ(run.screen.compare(after, run.screen.find('\n', after) - after,
+                                 run.screen, during, run.screen.find('\n', during) - during),
+              0);
 }
 
 // A beep is one bell on the terminal, whether standard output is the terminal itself or a
