@@ -134,7 +134,9 @@ bool chooseVideoDriver(std::string& reason) {
     if (isSet("DISPLAY")) drivers += "x11,";
     if (isSet("WAYLAND_DISPLAY")) drivers += "wayland,";
     if (console) drivers += "KMSDRM,";
-    // With nothing to offer, X is asked anyway, for SDL's own reason.
+    // With nothing to offer, X is asked anyway, for SDL's own reason. SDL names the list in
+    // its error: no comma at its end.
+    if (!drivers.empty()) drivers.pop_back();
     sdlLib.SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "x11" : drivers.c_str());
     if (sdlLib.InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     if (desktop)
