@@ -61,6 +61,7 @@ struct LeaveRecord {
     termios saved{};
     char sequence[160] = {};  // back to the normal screen
     size_t length = 0;
+    volatile sig_atomic_t midPicture = 0;  // a picture is being written
 };
 
 LeaveRecord leave;
@@ -82,12 +83,14 @@ void send(const std::string& text) {
 }
 
 // Runs at exit and from the ending signals: write, tcflush and tcsetattr only. A picture cut
-// off mid-command is ended first (ESC \), so the terminal reads what follows as commands.
+// off mid-command is ended first (ESC \), so the terminal reads what follows as commands;
+// only then, for kitty reports a lone one as an error.
 // What came in unread (an answer late to its question, keys typed ahead) is pelm's, not the
 // shell's.
 void leaveTerminal() {
     if (!leave.active) return;
     leave.active = 0;
+    if (leave.midPicture) writeAll(leave.fd, "\x1b\\", 2);
     writeAll(leave.fd, leave.sequence, leave.length);
     tcflush(leave.fd, TCIFLUSH);
     tcsetattr(leave.fd, TCSANOW, &leave.saved);
@@ -96,7 +99,7 @@ void leaveTerminal() {
 
 // Before the picture starts only the settings need putting back; after, the screen too.
 void prepareLeave(bool onScreen) {
-    std::string sequence = "\x1b\\";
+    std::string sequence;
     if (onScreen && term.graphics == Graphics::kitty) sequence += kittyForget;
     // Cleared, cursor shown, the normal screen and the old title back.
     if (onScreen) sequence += "\x1b[2J\x1b[?25h\x1b[?1049l\x1b[23;2t";
@@ -258,7 +261,9 @@ void drawOnTerminal() {
             "\x1b[" +
             std::to_string((screenHeight * scale + term.cellHeight - 1) / term.cellHeight + 1) +
             ";1H";
+    leave.midPicture = 1;
     send(term.out);
+    leave.midPicture = 0;
     term.shown.assign(screenPixels(), screenPixels() + size_t(screenWidth) * screenHeight);
     std::memcpy(term.shownColours, colours, sizeof colours);
     term.shownScale = scale;
