@@ -190,16 +190,15 @@ bool big5Trail(int trail) {
     return (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE);
 }
 
-// Where glibc's BIG5 has no character or only private use, Hong Kong's HKSCS has one for most
-// of the pairs (the Cantonese characters of Hong Kong's texts, the kana of Taiwan's ETEN
-// extensions); what it lacks too of the users' pairs is private use, one box in the text, not
-// a bad byte that would make the whole text read as GBK.
+// Where glibc's BIG5 has no character, Hong Kong's HKSCS has one for most of the pairs (the
+// Cantonese characters of Hong Kong's texts); what it lacks too of the users' pairs is private
+// use, one box in the text, not a bad byte that would make the whole text read as GBK. The
+// pairs glibc gives private use (C6A1-C8FE, as code page 950 does) keep it.
 void fillFromHkscs(const std::vector<uint8_t>& pairs, std::vector<uint32_t>& codePoints) {
     std::vector<int> lacking;
     std::vector<uint8_t> lackingPairs;
     for (int i = 0; i < int(codePoints.size()); i++) {
-        uint32_t cp = codePoints[size_t(i)];
-        if ((cp != refused && !isPrivateUse(cp)) || !big5Trail(pairs[2 * size_t(i) + 1])) continue;
+        if (codePoints[size_t(i)] != refused || !big5Trail(pairs[2 * size_t(i) + 1])) continue;
         lacking.push_back(i);
         lackingPairs.insert(lackingPairs.end(), {pairs[2 * size_t(i)], pairs[2 * size_t(i) + 1]});
     }

@@ -356,7 +356,7 @@ TEST_F(Encoding, BadSequencesBecomeOneBoxEach) {
         {"big5", "\x81\x40\xFE\xFD\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40\x81\x40",
          box + box + box + box + box + box + box + box},      // eight of it at once
         {"big5", "\xA3\xC0", box + box},                      // no character, and no user's
-        {"big5", "\x9D\xF8\xC6\xE7", gb("啲ぁ")},             // HKSCS's, and ETEN's kana
+        {"big5", "\x9D\xF8\xC6\xE7", gb("啲") + box},         // HKSCS's; ETEN's is private
         // UTF-16: a pair of surrogates is one character beyond the BMP
         {"utf-16le", "\x3D\xD8\x00\xDE" "A\x00"s, box + "A"},
         {"utf-16le", "\x00\xD8" "A\x00"s, box + "A"},
