@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"PELM_VIDEO", "sdl"},
                       {"DISPLAY", ":999"},
                       {"WAYLAND_DISPLAY", ""},
-                      {"SDL_VIDEODRIVER", ""}},
+                      {"SDL_VIDEODRIVER", ""},
+                      {"LSAN_OPTIONS", "detect_leaks=0"}},  // SDL leaves D-Bus memory behind
                      "pelm: cannot open a window: x11 not available",
                      windowAdvice},
         StartFailure{"UnknownDisplay",
