@@ -7,12 +7,15 @@
 #include <uchardet.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/avx2.h"
 #include "render/charset.h"
 
 namespace {
+
+using CellBits = std::array<uint8_t, 8192>;
 
 constexpr int64_t fullSample = 64 * 1024;  // what the detector is given of a long file
 int64_t detectorSample = fullSample;
@@ -61,7 +64,8 @@ inline unsigned leadBytes(unsigned high) {
 // that a block waits on the one before it only for a choice. The byte after the block must be
 // readable.
 template <typename Bytes, typename Mask>
-__attribute__((always_inline)) inline bool blockGb2312(const uint8_t* p, unsigned& cut) {
+__attribute__((always_inline)) inline bool blockGb2312(const uint8_t* p, unsigned& cut,
+                                                       const CellBits& cells) {
     Bytes v, next;
     loadBlock(p, v);
     loadBlock(p + 1, next);
@@ -75,7 +79,7 @@ __attribute__((always_inline)) inline bool blockGb2312(const uint8_t* p, unsigne
     for (unsigned rest = leads & ~topBits(Bytes(shown)); rest; rest &= rest - 1) {
         int at = __builtin_ctz(rest);
         unsigned pair = unsigned(p[at]) << 8 | p[at + 1];
-        good &= gb2312HeldBits[pair >> 3] >> (pair & 7) & 1;
+        good &= cells[pair >> 3] >> (pair & 7) & 1;
     }
     return good;
 }
@@ -84,37 +88,35 @@ __attribute__((always_inline)) inline bool blockGb2312(const uint8_t* p, unsigne
 // byte not checked, false at a bad pair.
 template <typename Bytes, typename Mask>
 __attribute__((always_inline)) inline bool gb2312Blocks(const uint8_t*& p, const uint8_t* end,
-                                                        unsigned& cut) {
+                                                        unsigned& cut, const CellBits& cells) {
     for (; end - p > int64_t(sizeof(Bytes)); p += sizeof(Bytes))
-        if (!blockGb2312<Bytes, Mask>(p, cut)) return false;
+        if (!blockGb2312<Bytes, Mask>(p, cut, cells)) return false;
     return true;
 }
 
 #ifdef PELM_AVX2
 // Every document is checked whole before its first page: 32 MB cost 6 ms sixteen at a time.
 __attribute__((target("avx2"))) bool gb2312BlocksAvx2(const uint8_t*& p, const uint8_t* end,
-                                                      unsigned& cut) {
-    return gb2312Blocks<Bytes32, Mask32>(p, end, cut);
+                                                      unsigned& cut, const CellBits& cells) {
+    return gb2312Blocks<Bytes32, Mask32>(p, end, cut, cells);
 }
 #endif
 
-// Every byte from 0x80 up stands in a pair at a cell GB2312 fills and the font file holds.
-// Pairs in GB2312's rows that it leaves empty are GBK characters (A2A1 is "ⅰ"), and only
-// conversion shows them; so do pinyin, bopomofo and box drawing, which shown as bytes would
-// take the glyphs of hanzi eight rows on.
-bool isWellFormedGb2312(const uint8_t* p, const uint8_t* end) {
+// Every byte from 0x80 up stands in a pair at one of `cells`. Pairs in GB2312's rows that it
+// leaves empty are GBK characters (A2A1 is "ⅰ"), and only conversion shows them.
+bool allGb2312Cells(const uint8_t* p, const uint8_t* end, const CellBits& cells) {
     unsigned cut = 0;
 #ifdef PELM_AVX2
-    if (cpuHasAvx2() && !gb2312BlocksAvx2(p, end, cut)) return false;
+    if (cpuHasAvx2() && !gb2312BlocksAvx2(p, end, cut, cells)) return false;
 #endif
-    if (!gb2312Blocks<Bytes16, Mask16>(p, end, cut)) return false;
+    if (!gb2312Blocks<Bytes16, Mask16>(p, end, cut, cells)) return false;
     p += cut;
     while (p < end) {
         if (*p < 0x80) {
             p++;
             continue;
         }
-        if (end - p < 2 || !isHeldGb2312(p[0], p[1])) return false;
+        if (end - p < 2 || !pairBitIsSet(cells, p[0], p[1])) return false;
         p += 2;
     }
     return true;
@@ -230,8 +232,8 @@ Verdict askDetector(const uint8_t* p, int64_t size) {
 // For texts too short for the detector. GBK's extra characters are rare, and every pair
 // with a trail below A1 is one of them, while about 40 % of Big5's trails are below A1; the
 // trail alone cannot part a short GBK name with one rare character from a short Big5 text,
-// so each pair counts where it falls: GB2312's punctuation rows, pinyin, box drawing and its
-// 3,755 common hanzi against Big5's symbols and its 5,401 common hanzi.
+// so each pair counts where it falls: GB2312's punctuation rows, pinyin, box drawing, its
+// 3,755 common hanzi and GBK's leads below A1 against Big5's symbols and its 5,401 common hanzi.
 bool commonerAsBig5(const uint8_t* p, const uint8_t* end) {
     int64_t gb = 0, big5 = 0;
     while (end - p >= 2) {
@@ -242,9 +244,11 @@ bool commonerAsBig5(const uint8_t* p, const uint8_t* end) {
         uint8_t lead = p[0], trail = p[1];
         uint32_t pair = uint32_t(lead << 8 | trail);
         bool gbRow = (lead >= 0xA1 && lead <= 0xA3) || (lead >= 0xB0 && lead <= 0xD7);
-        // Pinyin and box drawing too: a GB2312 table or a line of pinyin is no Big5.
+        // Pinyin and box drawing too, and GBK's extra characters at leads 81-A0: in Big5 those
+        // leads hold only Hong Kong's characters and its users' own, rarer still.
         bool gbSymbol = (lead == 0xA8 || lead == 0xA9) && isAssignedGb2312(lead, trail);
-        if ((gbRow && trail >= 0xA1 && trail != 0xFF) || gbSymbol) gb++;
+        bool gbkLead = lead >= 0x81 && lead <= 0xA0;
+        if ((gbRow && trail >= 0xA1 && trail != 0xFF) || gbSymbol || gbkLead) gb++;
         bool big5Trail = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail != 0xFF);
         bool big5Range = (pair >= 0xA140 && pair <= 0xA3BF) || (pair >= 0xA440 && pair <= 0xC67E);
         if (big5Range && big5Trail) big5++;
@@ -309,18 +313,21 @@ Utf16Reading readUtf16(const uint8_t* p, int64_t units, bool bigEndian) {
 // UTF-16 without a byte order mark. Its line ends are a zero byte beside 0x0A, on one side of
 // the pairs, where 8-bit text has no zero byte at all; read the other way they would be U+0A00,
 // which no text holds. So the order whose reading has line ends and the other's has none,
-// with nothing in the first 64 KB that could be no text. (A file of one line without ASCII
-// cannot be told.)
+// with nothing in the first 64 KB that could be no text. Two of them at least: 8-bit text
+// written with a C string's end (a line, then 0x00) has one. (A file of one line without
+// ASCII cannot be told.)
+constexpr int64_t minLineEnds = 2;
+
 bool unmarkedUtf16(const uint8_t* p, int64_t size, TextEncoding* order) {
     const int64_t sample = std::min(size, fullSample);
     if (!std::memchr(p, 0, size_t(sample))) return false;
     const int64_t units = sample / 2;
     Utf16Reading little = readUtf16(p, units, false), big = readUtf16(p, units, true);
-    if (little.lineEnds > 0 && big.lineEnds == 0 && little.text) {
+    if (little.lineEnds >= minLineEnds && big.lineEnds == 0 && little.text) {
         *order = TextEncoding::utf16le;
         return true;
     }
-    if (big.lineEnds > 0 && little.lineEnds == 0 && big.text) {
+    if (big.lineEnds >= minLineEnds && little.lineEnds == 0 && big.text) {
         *order = TextEncoding::utf16be;
         return true;
     }
@@ -336,7 +343,10 @@ Detected detectEncoding(const uint8_t* p, int64_t size) {
     TextEncoding order;
     if (unmarkedUtf16(p, size, &order)) return {order, false, false, false};
     const uint8_t* end = p + size;
-    if (isWellFormedGb2312(p, end)) return {TextEncoding::gb2312, false, false, false};
+    if (allGb2312Cells(p, end, gb2312HeldBits)) return {TextEncoding::gb2312, false, false, false};
+    // GB2312 with pinyin, bopomofo or box drawing, which the font file has no glyphs of: shown
+    // converted, and never taken for Big5, which it may look like when short.
+    if (allGb2312Cells(p, end, gb2312AssignedBits)) return detectNotBig5(p, size);
     if (countBad<TextEncoding::utf8>(p, end, 0) == 0)
         return {TextEncoding::utf8, false, false, false};
     if (startsAsBig5(p, size)) {

@@ -336,6 +336,17 @@ bool openTerminal(const std::string& title, std::string& reason) {
         reason = std::string("cannot open the terminal: ") + std::strerror(errno);
         return false;
     }
+    // Above the standard streams, even one closed at start: standard error is held
+    // elsewhere while the picture shows, and the terminal must not go with it.
+    if (term.fd <= 2) {
+        int above = fcntl(term.fd, F_DUPFD_CLOEXEC, 3);
+        close(term.fd);
+        term.fd = above;
+        if (term.fd < 0) {
+            reason = std::string("cannot open the terminal: ") + std::strerror(errno);
+            return false;
+        }
+    }
     if (tcgetattr(term.fd, &term.saved) != 0 || !makeRaw()) {
         reason = "/dev/tty is not a terminal";
         closeTerminal();

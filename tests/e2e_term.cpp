@@ -189,6 +189,7 @@ struct TermOptions {
     std::vector<Typed> keys;                 // typed once the first picture is in
     bool stdoutIsTerminal = false;           // else a pipe, kept apart
     bool stderrIsTerminal = false;           // the same
+    bool stderrClosed = false;               // closed at start, as with 2>&-
     int killWith = 0;                        // a signal sent once the first picture is in
     int resizeTo[2] = {0, 0};                // pixels to resize to after the first notice
 };
@@ -346,6 +347,7 @@ TermRun runOnTerminal(const ScratchDir& dir, const TermOptions& options) {
         dup2(slave, 0);
         dup2(options.stdoutIsTerminal ? slave : outPipe[1], 1);
         dup2(options.stderrIsTerminal ? slave : errPipe[1], 2);
+        if (options.stderrClosed) close(2);
         close(slave);
         close(master);
         if (chdir(dir.path().c_str()) != 0) _exit(126);
@@ -585,6 +587,20 @@ TEST(TermMessages, StandardErrorIsSeenAfterTheEnd) {
     EXPECT_EQ(run.screen.compare(after, run.screen.find('\n', after) - after,
                                  run.screen, during, run.screen.find('\n', during) - during),
               0);
+}
+
+// With standard error closed at start the terminal opens as descriptor 2; holding standard
+// error must not take the terminal with it.
+TEST(TermMessages, StandardErrorClosedAtStart) {
+    if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
+    ScratchDir dir;
+    writeBook(dir);
+    TermOptions options;
+    options.stderrClosed = true;
+    options.keys = typed({"x", "\x1b"});
+    TermRun run = runOnTerminal(dir, options);
+    EXPECT_EQ(run.status, 1);
+    expectSamePictures(run.pictures, headlessRun(dir, "x\x1b"));
 }
 
 // A beep is one bell on the terminal, whether standard output is the terminal itself or a

@@ -143,13 +143,23 @@ TEST_F(ChooserWindowTest, TheTitleCountsTheNamesShown) {
     std::vector<std::string> names;
     for (int i = 1; i <= 45; ++i) names.push_back("f" + std::to_string(100 + i) + ".txt");
     enter("", names);
-    for (const std::string& keys : {std::string(), std::string("\0P", 2)}) {
-        files.selIndex = -1;
+    struct Case {
+        int current;  // selIndex
+        std::string keys;
+        std::string title;
+    };
+    const std::string down("\0P", 2);
+    for (const Case& c : {Case{-1, "", "pelm - choose (0 of 40)"},
+                          Case{-1, down, "pelm - choose: f101.txt (1 of 40)"},
+                          // Past the names shown, it is what Enter opens: named all the same.
+                          Case{43, "", "pelm - choose: f144.txt (44 of 45)"},
+                          Case{43, down, "pelm - choose: f140.txt (40 of 40)"}}) {
+        SCOPED_TRACE(c.title);
+        files.selIndex = c.current;
         files.fileCount = listDirectory();
-        useHeadlessKeys(keys);
+        useHeadlessKeys(c.keys);
         EXPECT_THROW(chooseFile(), ProgramEnded);
-        EXPECT_EQ(windowTitle(), keys.empty() ? "pelm - choose (0 of 40)"
-                                              : "pelm - choose: f101.txt (1 of 40)");
+        EXPECT_EQ(windowTitle(), c.title);
         releaseFileList();
     }
 }
