@@ -118,9 +118,9 @@ void drawWindow() {
 }
 
 // The name the 8x8 cells cannot show (Chinese, or cut at 18 bytes) in full in the title;
-// a deleted name with its "*" before it, the name itself kept.
-// The count is of the names the window shows, the same before the first key and after it;
-// but for a current file past them, which Enter opens until a key moves the highlight in.
+// a deleted name with its "*" before it, the name itself kept. The count is of the names the
+// window shows, the same before the first key and after it; but for a current file past them,
+// which Enter opens until a key moves the highlight in.
 void showHighlightInTitle(const ChooserWindow& window) {
     int index = window.highlight;
     const int shown = index < maxShownFiles ? std::min(files.fileCount, maxShownFiles)

@@ -7,15 +7,12 @@
 #include <uchardet.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "platform/avx2.h"
 #include "render/charset.h"
 
 namespace {
-
-using CellBits = std::array<uint8_t, 8192>;
 
 constexpr int64_t fullSample = 64 * 1024;  // what the detector is given of a long file
 int64_t detectorSample = fullSample;
@@ -62,10 +59,10 @@ inline unsigned leadBytes(unsigned high) {
 // like the rest, and only pairs of rows GB2312 fills in part are looked up. `cut` says the
 // first byte is the trail of a pair told before; both ways of leads are worked out first, so
 // that a block waits on the one before it only for a choice. The byte after the block must be
-// readable.
+// readable. `unheld` is set where a pair lies in a row the font file has no glyphs of.
 template <typename Bytes, typename Mask>
 __attribute__((always_inline)) inline bool blockGb2312(const uint8_t* p, unsigned& cut,
-                                                       const CellBits& cells) {
+                                                       bool& unheld) {
     Bytes v, next;
     loadBlock(p, v);
     loadBlock(p + 1, next);
@@ -79,7 +76,8 @@ __attribute__((always_inline)) inline bool blockGb2312(const uint8_t* p, unsigne
     for (unsigned rest = leads & ~topBits(Bytes(shown)); rest; rest &= rest - 1) {
         int at = __builtin_ctz(rest);
         unsigned pair = unsigned(p[at]) << 8 | p[at + 1];
-        good &= cells[pair >> 3] >> (pair & 7) & 1;
+        good &= gb2312AssignedBits[pair >> 3] >> (pair & 7) & 1;
+        unheld |= !rowInFontFile(p[at]);
     }
     return good;
 }
@@ -88,35 +86,39 @@ __attribute__((always_inline)) inline bool blockGb2312(const uint8_t* p, unsigne
 // byte not checked, false at a bad pair.
 template <typename Bytes, typename Mask>
 __attribute__((always_inline)) inline bool gb2312Blocks(const uint8_t*& p, const uint8_t* end,
-                                                        unsigned& cut, const CellBits& cells) {
+                                                        unsigned& cut, bool& unheld) {
     for (; end - p > int64_t(sizeof(Bytes)); p += sizeof(Bytes))
-        if (!blockGb2312<Bytes, Mask>(p, cut, cells)) return false;
+        if (!blockGb2312<Bytes, Mask>(p, cut, unheld)) return false;
     return true;
 }
 
 #ifdef PELM_AVX2
 // Every document is checked whole before its first page: 32 MB cost 6 ms sixteen at a time.
 __attribute__((target("avx2"))) bool gb2312BlocksAvx2(const uint8_t*& p, const uint8_t* end,
-                                                      unsigned& cut, const CellBits& cells) {
-    return gb2312Blocks<Bytes32, Mask32>(p, end, cut, cells);
+                                                      unsigned& cut, bool& unheld) {
+    return gb2312Blocks<Bytes32, Mask32>(p, end, cut, unheld);
 }
 #endif
 
-// Every byte from 0x80 up stands in a pair at one of `cells`. Pairs in GB2312's rows that it
-// leaves empty are GBK characters (A2A1 is "ⅰ"), and only conversion shows them.
-bool allGb2312Cells(const uint8_t* p, const uint8_t* end, const CellBits& cells) {
+// Every byte from 0x80 up stands in a pair at a cell GB2312 fills. Pairs in GB2312's rows
+// that it leaves empty are GBK characters (A2A1 is "ⅰ"), and only conversion shows them.
+// `unheld` says whether some pair is pinyin, bopomofo or box drawing, which shown as bytes
+// would take the glyphs of hanzi eight rows on.
+bool isWellFormedGb2312(const uint8_t* p, const uint8_t* end, bool& unheld) {
     unsigned cut = 0;
+    unheld = false;
 #ifdef PELM_AVX2
-    if (cpuHasAvx2() && !gb2312BlocksAvx2(p, end, cut, cells)) return false;
+    if (cpuHasAvx2() && !gb2312BlocksAvx2(p, end, cut, unheld)) return false;
 #endif
-    if (!gb2312Blocks<Bytes16, Mask16>(p, end, cut, cells)) return false;
+    if (!gb2312Blocks<Bytes16, Mask16>(p, end, cut, unheld)) return false;
     p += cut;
     while (p < end) {
         if (*p < 0x80) {
             p++;
             continue;
         }
-        if (end - p < 2 || !pairBitIsSet(cells, p[0], p[1])) return false;
+        if (end - p < 2 || !isAssignedGb2312(p[0], p[1])) return false;
+        unheld |= !rowInFontFile(p[0]);
         p += 2;
     }
     return true;
@@ -343,10 +345,11 @@ Detected detectEncoding(const uint8_t* p, int64_t size) {
     TextEncoding order;
     if (unmarkedUtf16(p, size, &order)) return {order, false, false, false};
     const uint8_t* end = p + size;
-    if (allGb2312Cells(p, end, gb2312HeldBits)) return {TextEncoding::gb2312, false, false, false};
-    // GB2312 with pinyin, bopomofo or box drawing, which the font file has no glyphs of: shown
-    // converted, and never taken for Big5, which it may look like when short.
-    if (allGb2312Cells(p, end, gb2312AssignedBits)) return detectNotBig5(p, size);
+    // GB2312 with pinyin, bopomofo or box drawing, which the font file has no glyphs of, is
+    // shown converted, and never taken for Big5, which it may look like when short.
+    bool unheld;
+    if (isWellFormedGb2312(p, end, unheld))
+        return unheld ? detectNotBig5(p, size) : Detected{TextEncoding::gb2312, false, false, false};
     if (countBad<TextEncoding::utf8>(p, end, 0) == 0)
         return {TextEncoding::utf8, false, false, false};
     if (startsAsBig5(p, size)) {

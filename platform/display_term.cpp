@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "platform/display.h"
 #include "platform/display_term.h"
 #include "platform/heldmessages.h"
+#include "platform/ttyio.h"
 #include "platform/window.h"
 
 namespace {
@@ -67,16 +67,6 @@ struct LeaveRecord {
 LeaveRecord leave;
 volatile sig_atomic_t resized = 0;  // SIGWINCH or SIGCONT came: measure and draw again
 volatile sig_atomic_t resumed = 0;  // SIGCONT: the shell may have reset the terminal
-
-void writeAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t done = write(fd, data, length);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return;
-        data += done;
-        length -= static_cast<size_t>(done);
-    }
-}
 
 void send(const std::string& text) {
     writeAll(term.fd, text.data(), text.size());
@@ -310,12 +300,6 @@ int nextTerminalKey() {
     return key;
 }
 
-// /dev/tty stats as itself, not as the terminal behind it: standard output is that terminal
-// when it is the controlling terminal of pelm's session.
-bool sameTerminalAsStdout() {
-    return isatty(1) && tcgetsid(1) == getsid(0);
-}
-
 void catchWake() {
     if (pipe2(term.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) term.wakePipe[0] = term.wakePipe[1] = -1;
     struct sigaction action {};
@@ -328,24 +312,25 @@ void catchWake() {
 void closeTerminal();
 void setTerminalTitle(const std::string& title);
 
+// /dev/tty above the standard streams, even one closed at start: standard error is held
+// elsewhere while the picture shows, and the terminal must not go with it.
+int openTty() {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || fd > 2) return fd;
+    int above = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int why = errno;
+    close(fd);
+    errno = why;
+    return above;
+}
+
 bool openTerminal(const std::string& title, std::string& reason) {
     resetTermInput();
     term.wantedScale = requestedScale();  // its warning before the picture hides the text
-    term.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    term.fd = openTty();
     if (term.fd < 0) {
         reason = std::string("cannot open the terminal: ") + std::strerror(errno);
         return false;
-    }
-    // Above the standard streams, even one closed at start: standard error is held
-    // elsewhere while the picture shows, and the terminal must not go with it.
-    if (term.fd <= 2) {
-        int above = fcntl(term.fd, F_DUPFD_CLOEXEC, 3);
-        close(term.fd);
-        term.fd = above;
-        if (term.fd < 0) {
-            reason = std::string("cannot open the terminal: ") + std::strerror(errno);
-            return false;
-        }
     }
     if (tcgetattr(term.fd, &term.saved) != 0 || !makeRaw()) {
         reason = "/dev/tty is not a terminal";
@@ -362,7 +347,7 @@ bool openTerminal(const std::string& title, std::string& reason) {
         return false;
     }
     prepareLeave(true);
-    term.ringHere = !sameTerminalAsStdout();
+    term.ringHere = !isControllingTerminal(1);
     send("\x1b[22;2t\x1b[?1049h\x1b[?25l\x1b[2J");  // keep the old title, own screen, no cursor
     holdMessages();
     measureArea();

@@ -6,8 +6,9 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <termios.h>
 #include <unistd.h>
+
+#include "platform/ttyio.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ off_t copyHeld(int to, off_t from) {
     for (;;) {
         ssize_t got = pread(messages.file, buffer, sizeof buffer, from);
         if (got <= 0) return from;
-        for (ssize_t done = 0; done < got;) {
-            ssize_t put = write(to, buffer + done, size_t(got - done));
-            if (put <= 0) return from + got;  // a lost terminal: the rest would be lost too
-            done += put;
-        }
+        writeAll(to, buffer, size_t(got));
         from += got;
     }
 }
@@ -38,7 +35,7 @@ off_t copyHeld(int to, off_t from) {
 }  // namespace
 
 bool holdMessages() {
-    if (messages.held || !isatty(2) || tcgetsid(2) != getsid(0)) return false;
+    if (messages.held || !isControllingTerminal(2)) return false;
     int file = memfd_create("pelm-messages", MFD_CLOEXEC);
     int realErr = file < 0 ? -1 : fcntl(2, F_DUPFD_CLOEXEC, 3);
     std::fflush(stderr);

@@ -27,11 +27,9 @@ constexpr void setRun(std::array<uint8_t, 8192>& bits, int lead, int first, int 
     }
 }
 
-// `held`: only the rows the font file holds, which leaves out 0xA8-0xAF.
-constexpr std::array<uint8_t, 8192> buildAssignedBits(bool held) {
+constexpr std::array<uint8_t, 8192> buildAssignedBits() {
     std::array<uint8_t, 8192> bits{};
-    for (const CellRun& run : symbolRuns)
-        if (!held || run.lead < 0xA8) setRun(bits, run.lead, run.first, run.last);
+    for (const CellRun& run : symbolRuns) setRun(bits, run.lead, run.first, run.last);
     for (int lead = 0xB0; lead <= 0xF7; ++lead)
         setRun(bits, lead, 0xA1, lead == 0xD7 ? 0xF9 : 0xFE);
     return bits;
@@ -39,5 +37,4 @@ constexpr std::array<uint8_t, 8192> buildAssignedBits(bool held) {
 
 }  // namespace
 
-constinit const std::array<uint8_t, 8192> gb2312AssignedBits = buildAssignedBits(false);
-constinit const std::array<uint8_t, 8192> gb2312HeldBits = buildAssignedBits(true);
+constinit const std::array<uint8_t, 8192> gb2312AssignedBits = buildAssignedBits();

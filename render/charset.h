@@ -6,23 +6,17 @@
 // One bit per byte pair (lead * 256 + trail), set where GB2312 assigns a character.
 extern const std::array<uint8_t, 8192> gb2312AssignedBits;
 
-// The same for the cells whose glyphs the font file holds: all but rows 0xA8-0xA9 (pinyin,
-// bopomofo, box drawing), which its format leaves out.
-extern const std::array<uint8_t, 8192> gb2312HeldBits;
-
-inline bool pairBitIsSet(const std::array<uint8_t, 8192>& bits, int lead, int trail) {
-    if (unsigned(lead) > 0xFF || unsigned(trail) > 0xFF) return false;
-    int pair = lead << 8 | trail;
-    return bits[pair >> 3] >> (pair & 7) & 1;
+// The font file's format has no rows 0xA8-0xAF: of GB2312's, pinyin, bopomofo and box
+// drawing (0xA8-0xA9) have no glyph there.
+inline bool rowInFontFile(int lead) {
+    return lead < 0xA8 || lead > 0xAF;
 }
 
 // Cheap enough to ask for every byte pair of a large file.
 inline bool isAssignedGb2312(int lead, int trail) {
-    return pairBitIsSet(gb2312AssignedBits, lead, trail);
-}
-
-inline bool isHeldGb2312(int lead, int trail) {
-    return pairBitIsSet(gb2312HeldBits, lead, trail);
+    if (unsigned(lead) > 0xFF || unsigned(trail) > 0xFF) return false;
+    int pair = lead << 8 | trail;
+    return gb2312AssignedBits[pair >> 3] >> (pair & 7) & 1;
 }
 
 // The second font holds one glyph for every GB18030 two-byte code (126 leads 0x81-0xFE by 190

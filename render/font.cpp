@@ -32,7 +32,7 @@ constexpr int32_t boxOffset = 84 * glyphBytes;  // A1F5 "□", in the cache
 // shows as it always did, but a converted one takes pinyin, bopomofo and box drawing from the
 // second font.
 static int32_t pairOffset(int lead, int trail) {
-    if (isHeldGb2312(lead, trail)) return glyphOffset(lead, trail);
+    if (isAssignedGb2312(lead, trail) && rowInFontFile(lead)) return glyphOffset(lead, trail);
     int32_t number = pairGlyphNumber(lead, trail);
     return number < 0 ? boxOffset : secondFontTag + number * glyphBytes;
 }

@@ -452,14 +452,18 @@ void writeBook(const ScratchDir& dir) {
 }
 
 // The same keys headless, as getch bytes.
-std::vector<Picture> headlessRun(const ScratchDir& dir, const std::string& keys) {
+PelmRun headlessModel(const ScratchDir& dir, const std::string& keys) {
     PelmOptions options;
     options.args = {"doc.txt"};
     options.keys = keys;
     options.env = {{"PELM_ENCODING", "gb2312"}, {"PELM_RESUME", "off"}};
     PelmRun run = runPelm(dir, options);
     EXPECT_EQ(run.status, 1) << run.err;
-    return headlessPictures(run);
+    return run;
+}
+
+std::vector<Picture> headlessRun(const ScratchDir& dir, const std::string& keys) {
+    return headlessPictures(headlessModel(dir, keys));
 }
 
 std::vector<Typed> typed(const std::vector<std::string>& presses) {
@@ -550,18 +554,24 @@ TEST(TermKeys, EscapeSequencesGiveTheWindowsCodes) {
     expectSamePictures(run.pictures, headlessRun(dir, bytes));
 }
 
-// Over a slow link the answers come after more than a second: pelm waits for them.
-TEST(TermSlowLink, LateAnswersStillGiveThePicture) {
+// Starts a terminal gives pelm as users meet them, each still showing what headless shows:
+// answers after more than a second, as over a slow link; standard error closed, so that the
+// terminal opens as descriptor 2, and holding standard error must not take it along.
+TEST(TermStart, AwkwardStartsStillGiveThePictures) {
     if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
     ScratchDir dir;
     writeBook(dir);
-    TermOptions options;
-    options.answerDelayMs = 1100;
-    options.keys = typed({"x", "\x1b"});
-    TermRun run = runOnTerminal(dir, options);
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, "");
-    expectSamePictures(run.pictures, headlessRun(dir, "x\x1b"));
+    TermOptions slowLink, stderrClosed;
+    slowLink.answerDelayMs = 1100;
+    stderrClosed.stderrClosed = true;
+    for (TermOptions* options : {&slowLink, &stderrClosed}) {
+        SCOPED_TRACE(options == &slowLink ? "slow link" : "standard error closed");
+        options->keys = typed({"x", "\x1b"});
+        TermRun run = runOnTerminal(dir, *options);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, "");
+        expectSamePictures(run.pictures, headlessRun(dir, "x\x1b"));
+    }
 }
 
 // A message on standard error, when that is the terminal, shows under the picture and again
@@ -589,32 +599,16 @@ TEST(TermMessages, StandardErrorIsSeenAfterTheEnd) {
               0);
 }
 
-// With standard error closed at start the terminal opens as descriptor 2; holding standard
-// error must not take the terminal with it.
-TEST(TermMessages, StandardErrorClosedAtStart) {
-    if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
-    ScratchDir dir;
-    writeBook(dir);
-    TermOptions options;
-    options.stderrClosed = true;
-    options.keys = typed({"x", "\x1b"});
-    TermRun run = runOnTerminal(dir, options);
-    EXPECT_EQ(run.status, 1);
-    expectSamePictures(run.pictures, headlessRun(dir, "x\x1b"));
-}
-
 // A beep is one bell on the terminal, whether standard output is the terminal itself or a
 // pipe: the bell byte of standard output is not rung a second time.
 TEST(TermBell, OneBellPerBeep) {
     if (!ptysWork()) GTEST_SKIP() << "no pseudo-terminals here";
     ScratchDir dir;
     writeBook(dir);
-    PelmOptions headless;
-    headless.args = {"doc.txt"};
-    headless.keys = "xbbb\x1b";
-    headless.env = {{"PELM_ENCODING", "gb2312"}, {"PELM_RESUME", "off"}};
-    const PelmRun model = runPelm(dir, headless);
-    const auto bells = [](const std::string& bytes) { return std::count(bytes.begin(), bytes.end(), '\a'); };
+    const PelmRun model = headlessModel(dir, "xbbb\x1b");
+    const auto bells = [](const std::string& bytes) {
+        return std::count(bytes.begin(), bytes.end(), '\a');
+    };
     ASSERT_GE(bells(model.out), 1);  // the banner's
     for (bool stdoutIsTerminal : {true, false}) {
         SCOPED_TRACE(stdoutIsTerminal ? "standard output the terminal" : "standard output a pipe");
