@@ -298,6 +298,24 @@ TEST(ChooserEnter, AJustDeletedFileBeepsOnceAndShowsPageOne) {
     EXPECT_TRUE(samePicture(run.frames.back(), run.frames.at(pageFrame)));
 }
 
+// The file is chosen at the page's end, inside the line break before the old text's last
+// line: that line's first glyph is drawn, then the chosen file replaces the text, so the old
+// text never reaches its end and waits there.
+TEST(ChooserEnter, ShowsTheChosenFileWhereTheOldTextEndsInALineOfGlyphs) {
+    ScratchDir dir;
+    std::string document;
+    for (int line = 0; line < 28; ++line) document += "a\n";
+    dir.write("doc.txt", document + gb("啊阿"));
+    dir.write("new.txt", "NEW\n");
+    PelmOptions options;
+    options.args = {"new.txt"};
+    options.keys = "x";
+    PelmRun direct = runPelm(dir, options);
+
+    PelmRun run = runChooser(dir, "doc.txt", "P\r");
+    EXPECT_TRUE(samePicture(run.frames.back(), direct.frames.at(pageFrame)));
+}
+
 struct ListingCase {
     const char* what;
     std::string document;
