@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
+
+#include <strings.h>
 
 #include "core/document.h"
 #include "pager/pageloop.h"
@@ -36,11 +39,6 @@ enum class Read {
     failed,   // not read at all: writing over it would lose what it holds
 };
 
-bool resumeWanted() {
-    const char* setting = std::getenv("PELM_RESUME");
-    return !setting || std::strcmp(setting, "off") != 0;
-}
-
 std::string positionsFile() {
     std::string folder = stateFolder();
     return folder.empty() ? "" : folder + "/positions";
@@ -54,6 +52,22 @@ void warnOnce(const std::string& text) {
 
 void warnDamaged(const std::string& file) {
     warnOnce(file + ": damaged; the lines that cannot be read are dropped");
+}
+
+bool isOneOf(const char* setting, std::initializer_list<const char*> words) {
+    for (const char* word : words)
+        if (strcasecmp(setting, word) == 0) return true;
+    return false;
+}
+
+// The file lists what the user reads: a setting pelm does not know keeps nothing, and says so.
+bool resumeWanted() {
+    const char* setting = std::getenv("PELM_RESUME");
+    if (!setting || isOneOf(setting, {"", "on", "yes", "true", "1"})) return true;
+    if (!isOneOf(setting, {"off", "no", "false", "0"}))
+        warnOnce(std::string("PELM_RESUME=") + setting +
+                 " is neither on nor off: reading positions are not kept");
+    return false;
 }
 
 // Paths may hold any byte but NUL: a backslash, a control byte (a newline among them) and,
@@ -131,8 +145,7 @@ Read readPositions(const std::string& file, std::vector<Position>& list) {
     std::string bytes;
     int problem = readPrivateFile(file, maxFileBytes, bytes);
     if (problem == ENOENT) return Read::whole;
-    if (problem == EFBIG) return Read::damaged;
-    if (problem) {
+    if (problem) {  // too large among them: not pelm's, so not pelm's to write over
         warnOnce("cannot read " + file + ": " + std::strerror(problem) +
                  "; documents open at their first page");
         return Read::failed;
@@ -148,14 +161,18 @@ Read readPositions(const std::string& file, std::vector<Position>& list) {
         }
         std::string line = bytes.substr(at, end - at);
         at = end + 1;
-        Position position;
-        if (first) {
-            if (line != header) return Read::damaged;  // not ours, or not whole
-        } else if (parsePosition(line, position) && list.size() < maxKept) {
-            list.push_back(std::move(position));
-        } else {
+        // pelm writes no CR: a file saved with Windows' line ends is read, then written anew.
+        if (line.ends_with('\r')) {
+            line.pop_back();
             damaged = true;
         }
+        if (first && line == header) continue;
+        // A header edited or lost costs that line alone, never the lines after it.
+        Position position;
+        if (parsePosition(line, position) && list.size() < maxKept)
+            list.push_back(std::move(position));
+        else
+            damaged = true;
     }
     return damaged ? Read::damaged : Read::whole;
 }
@@ -222,10 +239,14 @@ void keepPosition() {
     std::string file = positionsFile();
     if (file.empty()) return;  // said at the start
     positions.keeping = true;
+    // pelms ending at once (a closed terminal's tabs) take turns: none drops another's line.
+    makeFolders(stateFolder());  // the first run's two pelms too; a fault is told at the write
+    int lock = lockStateFolder(stateFolder());
     std::vector<Position> list;
     Read read = readPositions(file, list);
     if (read == Read::damaged) warnDamaged(file);
     if (read != Read::failed) writeWith(file, list);
+    unlockStateFolder(lock);
     positions.keeping = false;
 }
 

@@ -41,6 +41,10 @@ int readPrivateFile(const std::string& path, size_t limit, std::string& bytes);
 // Puts `bytes` in place of `path` in one step, mode 0600: the old file stays whole until the
 // new one is. 0, or an errno.
 int replacePrivateFile(const std::string& path, const std::string& bytes);
+// An exclusive lock on the folder for a read, merge and replace of its files, given back as a
+// handle for unlockStateFolder; -1 where none could be had in a second or two.
+int lockStateFolder(const std::string& folder);
+void unlockStateFolder(int lock);
 
 // What tells an open file's version: its size and modification time.
 struct FileStamp {

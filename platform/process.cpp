@@ -78,8 +78,11 @@ void atLeave(void (*hook)()) {
     }
 }
 
+// Not in a handler: what was said before the signal goes out before pelm dies of it.
 void leaveOnPendingSignal() {
-    if (process.pendingSignal) leaveNow(process.pendingSignal);
+    if (!process.pendingSignal) return;
+    std::fflush(stdout);
+    leaveNow(process.pendingSignal);
 }
 
 void beginBlockingRead() {

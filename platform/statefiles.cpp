@@ -2,8 +2,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +65,7 @@ int readPrivateFile(const std::string& path, size_t limit, std::string& bytes) {
     if (fstat(fd, &info) != 0)
         problem = errno;
     else if (!S_ISREG(info.st_mode))
-        problem = EINVAL;
+        problem = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     else if (size_t(info.st_size) > limit)
         problem = EFBIG;
     if (!problem) {
@@ -88,6 +90,26 @@ int replacePrivateFile(const std::string& path, const std::string& bytes) {
     if (!problem && rename(temporary.c_str(), path.c_str()) != 0) problem = errno;
     if (problem) unlink(temporary.c_str());
     return problem;
+}
+
+// A pelm stopped while it holds the lock must not hold up every other one's end for ever:
+// after two seconds the write goes ahead without it. flock, nanosleep and close are safe in
+// the ending signals' handler too.
+int lockStateFolder(const std::string& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    for (int tries = 0; tries < 200; ++tries) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        struct timespec pause = {0, 10'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    close(fd);
+    return -1;
+}
+
+void unlockStateFolder(int lock) {
+    if (lock >= 0) close(lock);
 }
 
 bool fileStamp(int handle, FileStamp& stamp) {

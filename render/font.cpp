@@ -90,14 +90,23 @@ bool openFontStream() {
 
 // Looked for once, at the first glyph that needs it, so documents that need none never read
 // it and a missing file is reported once.
+// One cut short, as by a failed copy, would show blank cells where text is: boxes and a word.
 static bool openSecondFont() {
     if (font.secondLookedFor) return false;
     font.secondLookedFor = true;
     font.secondStream = ::openFontStream(packageFilePath(secondFontName).c_str());
-    if (!font.secondStream)
+    const char* fault = nullptr;
+    if (!font.secondStream) {
+        fault = "missing";
+    } else if (font.secondStream->size < (long long)secondFontGlyphCount * glyphBytes) {
+        fault = "cut short";
+        closeFontStream(font.secondStream);
+        font.secondStream = nullptr;
+    }
+    if (fault)
         std::fprintf(stderr,
-                     "pelm: the font %s is missing; characters outside GB2312 are shown as boxes\n",
-                     secondFontName);
+                     "pelm: the font %s is %s; characters outside GB2312 are shown as boxes\n",
+                     secondFontName, fault);
     return font.secondStream != nullptr;
 }
 

@@ -39,7 +39,10 @@ std::string numberedBook(const std::string& title = "book") {
     return text;
 }
 
+// "" for a folder too, which a stream cannot read.
 std::string readFile(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -300,6 +303,34 @@ const FaultCase faultCases[] = {
          return std::map<std::string, std::string>{};
      },
      4, true},
+    {"HeaderEdited",
+     [](const Shelf& s) {
+         std::string kept = readFile(s.positionsFile());
+         putFile(s.positionsFile(), kept.insert(kept.find('\n'), " "));
+         return std::map<std::string, std::string>{};
+     },
+     4, true},
+    {"ALineBeforeTheHeader",
+     [](const Shelf& s) {
+         putFile(s.positionsFile(), "a note\n" + readFile(s.positionsFile()));
+         return std::map<std::string, std::string>{};
+     },
+     4, true},
+    {"WindowsLineEnds",
+     [](const Shelf& s) {
+         std::string kept = readFile(s.positionsFile()), crlf;
+         for (char c : kept) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+         putFile(s.positionsFile(), crlf);
+         return std::map<std::string, std::string>{};
+     },
+     4, true},
+    // Far larger than pelm writes one: someone else's, left as it is.
+    {"TooLarge",
+     [](const Shelf& s) {
+         appendFile(s.positionsFile(), std::string(33 << 20, '#'));
+         return std::map<std::string, std::string>{};
+     },
+     1, false},
     {"AFolder",
      [](const Shelf& s) {
          unlink(s.positionsFile().c_str());
@@ -349,6 +380,7 @@ TEST_P(PositionsFault, OneWarningAndPelmGoesOn) {
     PelmRun hand = shelf.byHand();
     shelf.run("x" + forwards(3) + "\x1b");
     std::map<std::string, std::string> env = c.spoil(shelf);
+    const std::string spoiltFile = readFile(shelf.positionsFile());
 
     PelmRun spoilt = shelf.run("x\r\r\x1b", env);
     EXPECT_EQ(spoilt.status, 1);
@@ -357,7 +389,10 @@ TEST_P(PositionsFault, OneWarningAndPelmGoesOn) {
     ASSERT_EQ(spoilt.frames.size(), 4u);
     EXPECT_TRUE(samePicture(spoilt.frames[1], hand.frames[size_t(c.page)]));
     EXPECT_TRUE(samePicture(spoilt.frames[3], hand.frames[size_t(c.page + 2)]));
-    if (!c.mended) return;
+    if (!c.mended) {
+        EXPECT_TRUE(readFile(shelf.positionsFile()) == spoiltFile) << "what it could not read is kept";
+        return;
+    }
     PelmRun next = shelf.run("x\x1b", env);
     EXPECT_EQ(next.err, "");
     ASSERT_EQ(next.frames.size(), 2u);
@@ -431,6 +466,26 @@ TEST(PositionsOff, NeitherReadsNorWrites) {
     PelmRun again = shelf.run("x\r\x1b", {{"PELM_RESUME", "off"}});
     EXPECT_TRUE(samePicture(again.frames[1], hand.frames[1])) << "the place left is not read";
     EXPECT_EQ(readFile(shelf.positionsFile()), kept) << "nor written";
+}
+
+// The file lists what the user reads: a setting pelm does not know keeps nothing.
+TEST(PositionsOff, AnyWayOfSayingOffAndAnUnknownValue) {
+    const struct {
+        const char* value;
+        bool warns;
+    } cases[] = {{"OFF", false}, {"no", false}, {"False", false}, {"0", false}, {"of", true}};
+    for (const auto& c : cases) {
+        Shelf shelf;
+        PelmRun off = shelf.run("x" + forwards(3) + "\x1b", {{"PELM_RESUME", c.value}});
+        EXPECT_TRUE(shelf.state.names().empty()) << c.value;
+        EXPECT_EQ(off.err, c.warns ? std::string("pelm: PELM_RESUME=") + c.value +
+                                         " is neither on nor off: reading positions are not kept\n"
+                                   : "")
+            << c.value;
+    }
+    Shelf shelf;
+    shelf.run("x" + forwards(3) + "\x1b", {{"PELM_RESUME", "On"}});
+    EXPECT_FALSE(readFile(shelf.positionsFile()).empty());
 }
 
 TEST(PositionsFile, PrivateAndHoldingTheLatestThousand) {
@@ -513,7 +568,7 @@ TEST(PositionsFile, WritersAtOnceLeaveAWholeFile) {
         EXPECT_EQ(fields[1], pageStart(pageLeft(std::stoi(name[1]) - 10))) << text;
     }
     EXPECT_EQ(lines, 1000);
-    EXPECT_GE(books, 1);
+    EXPECT_EQ(books, writers) << "each one's line, the last to end taking the others' in";
     EXPECT_EQ(sortedNames(shelf.state.path() + "/pelm"), std::vector<std::string>{"positions"});
 }
 

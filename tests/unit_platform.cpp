@@ -199,37 +199,53 @@ int leaveHookPipe = -1;
 struct BusySignalCase {
     const char* name;
     void (*next)();  // what the busy pelm does next
+    bool saidBefore;  // what was written to standard output before the signal is out
 };
 
+// A second signal ends pelm inside its handler, where standard output cannot be flushed.
 const BusySignalCase busySignalCases[] = {
-    {"KeyWait", [] { getch(); }},
-    {"NormalEnd", [] { exitProgram(0); }},
-    {"SecondSignal", [] { raise(SIGTERM); }},
+    {"KeyWait", [] { getch(); }, true},
+    {"NormalEnd", [] { exitProgram(0); }, true},
+    {"SecondSignal", [] { raise(SIGTERM); }, false},
 };
+
+std::string readAll(int fd) {
+    std::string seen;
+    char byte;
+    while (read(fd, &byte, 1) == 1) seen += byte;
+    close(fd);
+    return seen;
+}
 
 TEST(PlatformSignals, ABusySignalIsCarriedOutAtTheNextSafePoint) {
     for (const BusySignalCase& c : busySignalCases) {
-        int ends[2];
+        int ends[2], out[2];
         ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(pipe(out), 0);
+        std::fflush(stdout);
         pid_t pid = fork();
         if (pid == 0) {
             close(ends[0]);
+            close(out[0]);
+            dup2(out[1], STDOUT_FILENO);
+            close(out[1]);
             leaveHookPipe = ends[1];
             atLeave([] { (void)!write(leaveHookPipe, "h", 1); });
             useHeadlessKeys("x");
+            std::printf("said");  // a pipe: held in the buffer
             raise(SIGTERM);
             (void)!write(leaveHookPipe, "b", 1);  // still alive, hooks not yet run
             c.next();
             _exit(0);
         }
         close(ends[1]);
-        std::string seen;
-        char byte;
-        while (read(ends[0], &byte, 1) == 1) seen += byte;
-        close(ends[0]);
+        close(out[1]);
+        std::string said = readAll(out[0]);
+        std::string seen = readAll(ends[0]);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_EQ(seen, "bh") << c.name;
+        EXPECT_EQ(said, c.saidBefore ? "said" : "") << c.name;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.name << ": " << status;
     }
 }

@@ -251,30 +251,51 @@ TEST_F(SecondFont, RawDocumentNeverReadsTheSecondFont) {
     EXPECT_EQ(font.secondStream, nullptr);
 }
 
-TEST_F(SecondFont, MissingFontShowsBoxesAndWarnsOnce) {
-    ScratchDir empty;
-    setenv("PELM_HOME", empty.path().c_str(), 1);
-    const Bitmap box = bytesOf(font.cache + glyphOffset(0xA1, 0xF5));
+struct UnusableFontCase {
+    const char* name;
+    long long bytes;  // of the real font written to the package folder; -1: no file
+    const char* fault;
+};
 
-    testing::internal::CaptureStderr();
-    useDocument(gb18030("啊"));
-    fetchGlyph(nextChar());
-    std::string beforeNeeded = testing::internal::GetCapturedStderr();
+// A font cut short, as by a failed copy, would show blank cells where characters are.
+TEST_F(SecondFont, UnusableFontShowsBoxesAndWarnsOnce) {
+    std::ifstream real(PELM_SHARE_DIR "/ziku-gb18030", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(real)), std::istreambuf_iterator<char>());
+    const UnusableFontCase cases[] = {
+        {"Missing", -1, "missing"},
+        {"Empty", 0, "cut short"},
+        {"OneGlyphShort", (long long)whole.size() - glyphBytes, "cut short"},
+    };
+    for (const UnusableFontCase& c : cases) {
+        resetFont();
+        settings.fontPath = PELM_SHARE_DIR "/ziku";
+        ASSERT_TRUE(loadFontCache());
+        ASSERT_TRUE(openFontStream());
+        ScratchDir package;
+        if (c.bytes >= 0) package.write("ziku-gb18030", whole.substr(0, size_t(c.bytes)));
+        setenv("PELM_HOME", package.path().c_str(), 1);
+        const Bitmap box = bytesOf(font.cache + glyphOffset(0xA1, 0xF5));
 
-    testing::internal::CaptureStderr();
-    useDocument(gb18030("們ⅰ한啊"));
-    Bitmap shown[4];
-    for (Bitmap& glyph : shown) glyph = bytesOf(fetchGlyph(nextChar()));
-    std::string warned = testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        useDocument(gb18030("啊"));
+        fetchGlyph(nextChar());
+        std::string beforeNeeded = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(beforeNeeded, "");
-    EXPECT_EQ(shown[0], box);
-    EXPECT_EQ(shown[1], box);
-    EXPECT_EQ(shown[2], box);
-    EXPECT_EQ(shown[3], unifontGlyph(0x554A));  // GB2312 characters are unaffected
-    EXPECT_EQ(warned,
-              "pelm: the font ziku-gb18030 is missing; characters outside GB2312 are shown as "
-              "boxes\n");
+        testing::internal::CaptureStderr();
+        useDocument(gb18030("們ⅰ한啊"));
+        Bitmap shown[4];
+        for (Bitmap& glyph : shown) glyph = bytesOf(fetchGlyph(nextChar()));
+        std::string warned = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(beforeNeeded, "") << c.name;
+        EXPECT_EQ(shown[0], box) << c.name;
+        EXPECT_EQ(shown[1], box) << c.name;
+        EXPECT_EQ(shown[2], box) << c.name;
+        EXPECT_EQ(shown[3], unifontGlyph(0x554A)) << c.name;  // GB2312 characters are unaffected
+        EXPECT_EQ(warned, std::string("pelm: the font ziku-gb18030 is ") + c.fault +
+                              "; characters outside GB2312 are shown as boxes\n")
+            << c.name;
+    }
 }
 
 }  // namespace
