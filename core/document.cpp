@@ -1,6 +1,7 @@
 // The document held whole in memory and the three ways the viewer reads it.
 #include "core/document.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,7 +23,32 @@ void limitTextSize(int64_t bytes) {
     textSizeLimit = bytes > 0 && bytes < maxTextSize ? bytes : maxTextSize;
 }
 
+// A pipe has no length to ask: its bytes are read to its end, the block growing with them.
+static uint8_t* loadPipe(int handle) {
+    int64_t size = 0, room = loadChunk;
+    auto* block = static_cast<uint8_t*>(std::malloc(size_t(room) + 1));
+    while (block) {
+        long long got = readHandle(handle, block + size, size_t(room - size));
+        size += got > 0 ? got : 0;
+        if (size < room || size > textSizeLimit) break;  // its end, or more than may be held
+        room = std::min<int64_t>(room * 2, textSizeLimit + 1);
+        auto* grown = static_cast<uint8_t*>(std::realloc(block, size_t(room) + 1));
+        if (!grown) std::free(block);
+        block = grown;
+    }
+    closeHandle(handle);
+    if (block && size > textSizeLimit) {
+        std::free(block);
+        block = nullptr;
+    }
+    if (!block) return nullptr;
+    block[size] = endByte;
+    doc.textSize = int32_t(size);
+    return block;
+}
+
 uint8_t* loadText(int handle) {
+    if (isPipe(handle)) return loadPipe(handle);
     long long length = fileLength(handle);
     if (length < 0) length = 0;
     if (length > textSizeLimit) {

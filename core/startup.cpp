@@ -83,7 +83,7 @@ static int openDocumentFile(int argc, char** argv) {
         exitProgram(1);
     }
     files.curFileName = argv[1];
-    int handle = openReadOnly(argv[1]);
+    int handle = openTextOrPipe(argv[1]);
     if (handle < 0) {
         std::printf("Error opening %s.\n", argv[1]);
         exitProgram(1);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,17 +58,25 @@ FILE* openPackageFile(const char* name, const char* mode) {
     return dir.empty() ? nullptr : openReadStream((dir + "/" + name).c_str(), mode);
 }
 
-// Only regular files are read: a folder holds no text, and a FIFO or a device may block at the
-// open, never end, or both. Non-blocking for the open and the check only.
-int openReadOnly(const char* path) {
+namespace {
+
+// Only regular files are read, and a document may be a pipe: a folder holds no text, and a
+// device may block at the open, never end, or both. Non-blocking for the open and the check.
+int openChecked(const char* path, bool pipeToo) {
     int handle = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0) return -1;
     struct stat info = {};
-    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+    bool pipe = fstat(handle, &info) == 0 && pipeToo && S_ISFIFO(info.st_mode);
+    if (!pipe && !S_ISREG(info.st_mode)) {
         int why = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         close(handle);
         errno = why;
         return -1;
+    }
+    // A named pipe nobody has written yet is waited for, as cat waits; reopening it instead
+    // would wait for ever for a writer that has come and gone.
+    pollfd ready = {handle, POLLIN, 0};
+    while (pipe && poll(&ready, 1, -1) < 0 && errno == EINTR) {
     }
     int flags = fcntl(handle, F_GETFL);
     if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -75,6 +84,22 @@ int openReadOnly(const char* path) {
         return -1;
     }
     return handle;
+}
+
+}  // namespace
+
+int openReadOnly(const char* path) {
+    return openChecked(path, false);
+}
+
+// `zcat book.gz | pelm /dev/stdin` and `pelm <(zcat book.gz)` read the pipe to its end.
+int openTextOrPipe(const char* path) {
+    return openChecked(path, true);
+}
+
+bool isPipe(int handle) {
+    struct stat info;
+    return fstat(handle, &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
 FILE* openReadStream(const char* path, const char* mode) {

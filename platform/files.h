@@ -17,6 +17,10 @@ std::string packageDataDir();
 // Read-only binary handles; -1 when the file cannot be opened or is not a regular file
 // (a folder, a FIFO, a device), without waiting for a FIFO's writer.
 int openReadOnly(const char* path);
+// The same for a document, which may also be a pipe, read to its end; a named one is waited
+// for at the open until it has a writer. isPipe tells one.
+int openTextOrPipe(const char* path);
+bool isPipe(int handle);
 // The same as a stream, for a read `mode` ("rb", "r"); nullptr on failure.
 FILE* openReadStream(const char* path, const char* mode);
 long long fileLength(int handle);

@@ -112,9 +112,10 @@ void unlockStateFolder(int lock) {
     if (lock >= 0) close(lock);
 }
 
+// A pipe's bytes are gone once read: there is no place in it to come back to.
 bool fileStamp(int handle, FileStamp& stamp) {
     struct stat info;
-    if (fstat(handle, &info) != 0) return false;
+    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     stamp.size = info.st_size;
     stamp.modified = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
     return true;

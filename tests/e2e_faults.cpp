@@ -400,11 +400,44 @@ TEST_P(FaultsIrregularDocument, CannotBeOpened) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultsIrregularDocument,
                          testing::Values(IrregularDocumentCase{"Folder", makeFolder},
-                                         IrregularDocumentCase{"Fifo", makeFifo},
                                          IrregularDocumentCase{"DevZero", makeDevZero}),
                          [](const testing::TestParamInfo<IrregularDocumentCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A document given as a pipe is read to its end and shown as the same bytes in a file are;
+// its bytes are gone once read, so no place in it is kept for the next run.
+TEST(FaultsPipedDocument, ShowsAsTheSameFileAndKeepsNoPosition) {
+    const struct {
+        const char* name;
+        const char* shell;  // makes the pipe, then pelm runs
+        const char* argument;
+    } cases[] = {
+        {"Named", "mkfifo pipe && { cat doc.txt > pipe & }", "pipe"},
+        {"StandardInput", "mkfifo pipe && { cat doc.txt > pipe & } && exec < pipe", "/dev/stdin"},
+    };
+    const std::string keys = std::string(" \r\r") + escape;
+    ScratchDir dir;
+    std::string text;
+    // Past the first piece a pipe is read in.
+    for (int line = 0; line < 100000; ++line) text += "line " + std::to_string(line) + " \xB0\xA1\n";
+    dir.write("doc.txt", text);
+    PelmRun file = runKeys(dir, {"doc.txt"}, keys);
+    for (const auto& c : cases) {
+        fs::remove(dir.path() + "/pipe");
+        fs::remove_all(dir.path() + "/state");
+        PelmOptions options;
+        options.args = {c.argument};
+        options.keys = keys;
+        options.shellPrefix = c.shell;
+        options.env = {{"XDG_STATE_HOME", dir.path() + "/state"}};
+        PelmRun piped = runPelm(dir, options);
+        EXPECT_EQ(piped.status, file.status) << c.name << piped.err;
+        EXPECT_EQ(piped.out, file.out) << c.name;
+        EXPECT_TRUE(sameFrames(piped, file)) << c.name;
+        EXPECT_FALSE(fs::exists(dir.path() + "/state/pelm/positions")) << c.name;
+    }
+}
 
 // A chooser entry that stops being a regular file between the listing and Enter. pelm reads
 // its keys from a pipe, so the file changes while the chooser waits for its next key.

@@ -1,11 +1,15 @@
 // The configuration reader and the document buffer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/document.h"
 #include "core/settings.h"
@@ -190,6 +194,33 @@ TEST_F(CoreState, LoadsUpToTheLimitAndRefusesPastIt) {
         EXPECT_EQ(doc.textSize, size);
         EXPECT_EQ(doc.textBuf[size - 2], 0) << size;
         EXPECT_EQ(doc.textBuf[size - 1], 'z') << size;
+        EXPECT_EQ(doc.textBuf[size], endByte) << size;
+        freeText();
+    }
+}
+
+// A pipe's bytes arrive in pieces and its length is not known before its end.
+TEST_F(CoreState, LoadsAPipeToItsEndUpToTheLimit) {
+    constexpr int64_t limit = (2 << 20) + 5;  // the block grows twice
+    limitTextSize(limit);
+    for (int64_t size : {int64_t(0), int64_t(1 << 20), limit, limit + 1}) {
+        const std::string text = patternText(size_t(size));
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::thread writer([&] {
+            for (size_t at = 0; at < text.size(); at += 4000)
+                (void)!write(ends[1], text.data() + at, std::min<size_t>(4000, text.size() - at));
+            close(ends[1]);
+        });
+        doc.textBuf = loadText(ends[0]);
+        writer.join();
+        if (size > limit) {
+            EXPECT_EQ(doc.textBuf, nullptr) << size;
+            continue;
+        }
+        ASSERT_NE(doc.textBuf, nullptr) << size;
+        EXPECT_EQ(doc.textSize, size);
+        EXPECT_EQ(std::memcmp(doc.textBuf, text.data(), text.size()), 0) << size;
         EXPECT_EQ(doc.textBuf[size], endByte) << size;
         freeText();
     }
