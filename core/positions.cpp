@@ -161,11 +161,9 @@ Read readPositions(const std::string& file, std::vector<Position>& list) {
         }
         std::string line = bytes.substr(at, end - at);
         at = end + 1;
-        // pelm writes no CR: a file saved with Windows' line ends is read, then written anew.
-        if (line.ends_with('\r')) {
-            line.pop_back();
-            damaged = true;
-        }
+        // pelm writes no CR: a file saved with Windows' line ends reads whole, and is written
+        // without them when pelm next keeps a place.
+        if (line.ends_with('\r')) line.pop_back();
         if (first && line == header) continue;
         // A header edited or lost costs that line alone, never the lines after it.
         Position position;

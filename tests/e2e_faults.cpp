@@ -414,6 +414,8 @@ TEST(FaultsPipedDocument, ShowsAsTheSameFileAndKeepsNoPosition) {
         const char* argument;
     } cases[] = {
         {"Named", "mkfifo pipe && { cat doc.txt > pipe & }", "pipe"},
+        // Nothing has the pipe open for writing yet when pelm opens it: pelm waits for it.
+        {"NamedWrittenLate", "mkfifo pipe && { { sleep 0.3; cat doc.txt > pipe; } & }", "pipe"},
         {"StandardInput", "mkfifo pipe && { cat doc.txt > pipe & } && exec < pipe", "/dev/stdin"},
     };
     const std::string keys = std::string(" \r\r") + escape;

@@ -316,14 +316,6 @@ const FaultCase faultCases[] = {
          return std::map<std::string, std::string>{};
      },
      4, true},
-    {"WindowsLineEnds",
-     [](const Shelf& s) {
-         std::string kept = readFile(s.positionsFile()), crlf;
-         for (char c : kept) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-         putFile(s.positionsFile(), crlf);
-         return std::map<std::string, std::string>{};
-     },
-     4, true},
     // Far larger than pelm writes one: someone else's, left as it is.
     {"TooLarge",
      [](const Shelf& s) {
@@ -401,6 +393,23 @@ TEST_P(PositionsFault, OneWarningAndPelmGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, PositionsFault, ::testing::ValuesIn(faultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Saved by an editor with Windows' line ends: every line still reads, and pelm writes its own.
+TEST(PositionsFile, WindowsLineEndsReadWhole) {
+    Shelf shelf;
+    PelmRun hand = shelf.byHand();
+    shelf.run("x" + forwards(3) + "\x1b");
+    std::string crlf;
+    for (char c : readFile(shelf.positionsFile()))
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    putFile(shelf.positionsFile(), crlf);
+
+    PelmRun again = shelf.run("x\r\x1b");
+    EXPECT_EQ(again.err, "");
+    ASSERT_EQ(again.frames.size(), 3u);
+    EXPECT_TRUE(samePicture(again.frames[1], hand.frames[4]));
+    EXPECT_EQ(readFile(shelf.positionsFile()).find('\r'), std::string::npos);
+}
 
 // A home folder that is not there is no place to make: system users' homes such as
 // /nonexistent stay as they are, and pelm says once that it cannot keep the page.

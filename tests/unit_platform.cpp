@@ -199,10 +199,11 @@ int leaveHookPipe = -1;
 struct BusySignalCase {
     const char* name;
     void (*next)();  // what the busy pelm does next
-    bool saidBefore;  // what was written to standard output before the signal is out
+    bool saidBefore;  // what was written to standard output before the signal is out, checked
 };
 
-// A second signal ends pelm inside its handler, where standard output cannot be flushed.
+// A second signal ends pelm inside its handler, where standard output cannot be flushed:
+// what it writes is not asserted.
 const BusySignalCase busySignalCases[] = {
     {"KeyWait", [] { getch(); }, true},
     {"NormalEnd", [] { exitProgram(0); }, true},
@@ -245,7 +246,9 @@ TEST(PlatformSignals, ABusySignalIsCarriedOutAtTheNextSafePoint) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_EQ(seen, "bh") << c.name;
-        EXPECT_EQ(said, c.saidBefore ? "said" : "") << c.name;
+        if (c.saidBefore) {
+            EXPECT_EQ(said, "said") << c.name;
+        }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.name << ": " << status;
     }
 }
