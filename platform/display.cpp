@@ -118,13 +118,14 @@ void closegraph() {
     closing->close();
 }
 
+// A name from a Chinese archive may be GB18030: the title takes it as the chooser's does.
 void nameWindow(const char* file) {
-    display.fileName = baseName(file);
+    display.fileName = nameForTitle(baseName(file));
     setTitle("pelm - " + display.fileName);
 }
 
 void showPageStatus(const char* file, long page, int percent) {
-    std::string name = file ? baseName(file) : display.fileName;
+    std::string name = file ? nameForTitle(baseName(file)) : display.fileName;
     if (!display.encoding.empty()) name += " - " + display.encoding;
     setTitle("pelm - " + name + " - page " + std::to_string(page) + " - " +
              std::to_string(percent) + "%");

@@ -517,6 +517,11 @@ TEST_F(Encoding, TitleNamesTheEncoding) {
     nameEncoding(nullptr);
     showPageStatus("dir/book.txt", 12, 34);
     EXPECT_EQ(windowTitle(), "pelm - book.txt - page 12 - 34%");
+    // A GB18030 name, as from a Chinese archive, reads as the chooser's title shows it.
+    nameWindow("dir/\xc8\xfd\xcc\xe5.txt");
+    EXPECT_EQ(windowTitle(), "pelm - 三体.txt");
+    showPageStatus("dir/\xc8\xfd\xcc\xe5.txt", 2, 5);
+    EXPECT_EQ(windowTitle(), "pelm - 三体.txt - page 2 - 5%");
 }
 
 }  // namespace
