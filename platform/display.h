@@ -29,6 +29,9 @@ void keepKeysInMemory();
 // hooks run and pelm dies of it. Around the system call that blocks for a key, one that
 // comes is carried out at once.
 void leaveOnPendingSignal();
+// For a library that ends the program itself (Xlib when the desktop goes away): the leave
+// hooks run once, as at any end, before it does.
+void runLeaveHooksBeforeExit();
 void beginBlockingRead();
 void endBlockingRead();
 

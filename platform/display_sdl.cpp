@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <dlfcn.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 
@@ -147,6 +148,36 @@ bool chooseVideoDriver(std::string& reason) {
     return false;
 }
 
+// Xlib ends pelm with exit(1) when the desktop's connection is lost (a logout, a broken
+// ssh -X) or the window is destroyed by another program. Its handlers still do that, and
+// report as before, once the page has been kept.
+using XIoHandler = int (*)(void*);
+using XErrorHandler = int (*)(void*, void*);
+XIoHandler previousIoHandler = nullptr;
+XErrorHandler previousErrorHandler = nullptr;
+
+int keepPlaceOnLostDesktop(void* connection) {
+    runLeaveHooksBeforeExit();
+    return previousIoHandler ? previousIoHandler(connection) : 0;
+}
+
+int keepPlaceOnXError(void* connection, void* error) {
+    runLeaveHooksBeforeExit();
+    return previousErrorHandler ? previousErrorHandler(connection, error) : 0;
+}
+
+// SDL loads Xlib itself when it uses X; nothing to do where it did not.
+void watchDesktopConnection() {
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    auto setIo = reinterpret_cast<XIoHandler (*)(XIoHandler)>(dlsym(x11, "XSetIOErrorHandler"));
+    auto setError =
+        reinterpret_cast<XErrorHandler (*)(XErrorHandler)>(dlsym(x11, "XSetErrorHandler"));
+    if (setIo && !previousIoHandler) previousIoHandler = setIo(keepPlaceOnLostDesktop);
+    if (setError && !previousErrorHandler) previousErrorHandler = setError(keepPlaceOnXError);
+    dlclose(x11);  // SDL's own reference keeps it loaded
+}
+
 bool openWindow(const std::string& title, std::string& reason) {
     if (!loadSdl(reason)) return false;
     sdlLib.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -159,6 +190,7 @@ bool openWindow(const std::string& title, std::string& reason) {
         sdlLib.Quit();
         return false;
     }
+    watchDesktopConnection();
     sdl.window = sdlLib.CreateWindow(
         title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screenWidth, screenHeight,
         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

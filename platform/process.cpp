@@ -85,6 +85,13 @@ void leaveOnPendingSignal() {
     leaveNow(process.pendingSignal);
 }
 
+void runLeaveHooksBeforeExit() {
+    if (process.leaving) return;
+    std::fflush(stdout);
+    process.leaving = 1;
+    runLeaveHooks();
+}
+
 void beginBlockingRead() {
     process.inBlockingRead = 1;
     if (!process.pendingSignal) return;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -289,6 +290,8 @@ public:
     void pressKey(const char* keysym, const char* modifier = nullptr);
     void wheel(int button);
     void closeWindow();
+    // The X server ends, as at a logout: every client's connection is lost.
+    void stopServer();
     bool windowSize(int& width, int& height);
     // The window's pixels as 0xRRGGBB, row by row; empty when X would not give them.
     std::vector<uint32_t> windowPixels(int width, int height);
@@ -371,6 +374,13 @@ bool FakeUser::start() {
     setErrorHandler(ignoreXError);
     x_ = openDisplay(display_.c_str());
     return x_ != nullptr;
+}
+
+void FakeUser::stopServer() {
+    x_ = nullptr;  // its connection is lost too: never closed, never used again
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+    server_ = -1;
 }
 
 FakeUser::~FakeUser() {
@@ -514,6 +524,41 @@ TEST(PlatformWindow, KeysWheelWindowKeysAndClosing) {
     Frame picture = readFrame(dir.path() + "/pelm-0001.png");
     EXPECT_EQ(picture.palette[0], defaultPalette[4]);
     EXPECT_EQ(picture.pixels, run.frames[2].pixels);
+}
+
+// A logout or a broken ssh -X takes the desktop away: Xlib ends pelm, which keeps its page
+// first, as at any other end.
+TEST(PlatformWindow, TheDesktopGoingAwayKeepsThePage) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    FakeUser user;
+    if (!user.start()) GTEST_SKIP() << "no X server or XTest client library";
+    ScratchDir dir;
+    writeDocument(dir);
+    std::string text;
+    for (int line = 0; line < 100; ++line) text += "line " + std::to_string(line) + "\r\n";
+    dir.write("doc.txt", text);
+    PelmOptions options = viewDocument("");
+    options.env = windowEnvironment(user, "");
+    options.env["XDG_STATE_HOME"] = dir.path() + "/state";
+    PelmRun run;
+    std::thread pelm([&] { run = runPelm(dir, options); });
+    bool found = awaitWindow(user, "pelm - doc.txt");
+    if (found) {
+        user.pressKey("x");       // the banner's key
+        user.pressKey("Return");  // page 2
+        usleep(300000);           // shown, and waiting again
+        user.stopServer();
+    }
+    pelm.join();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(run.status, 1);
+    std::ifstream kept(dir.path() + "/state/pelm/positions");
+    std::string header, line;
+    std::getline(kept, header);
+    std::getline(kept, line);
+    // The offset of page 2: page 1 holds 28 lines at the default settings.
+    EXPECT_EQ(line.substr(0, line.find(' ')), std::to_string(text.find("line 28")));
 }
 
 struct WindowScaleCase {
