@@ -294,6 +294,7 @@ int nextWindowKey() {
     // SDL's wait goes on through a signal, so it stops now and then to see whether one came.
     while (sdl.keys.empty()) {
         leaveOnPendingSignal();
+        quietBell();
         SDL_Event event;
         Uint32 start = sdlLib.GetTicks();
         if (sdlLib.WaitEventTimeout(&event, 100))

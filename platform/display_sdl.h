@@ -20,4 +20,6 @@ void forgetPendingKeys();
 bool paintSurface(SDL_Window* window, const SDL_Rect& place);
 
 void playBell();
+// At each turn of the key wait: the sound device closed once a beep is over.
+void quietBell();
 void closeBell();

@@ -11,7 +11,7 @@
 #define PELM_SDL_FUNCTIONS(X) \
     X(ClearQueuedAudio) X(CloseAudioDevice) X(CreateRenderer) X(CreateTexture) \
     X(CreateWindow) X(Delay) X(DestroyRenderer) X(DestroyTexture) X(DestroyWindow) \
-    X(FillRect) X(GetDisplayBounds) X(GetDisplayUsableBounds) X(GetError) X(GetTicks) \
+    X(FillRect) X(GetDisplayBounds) X(GetDisplayUsableBounds) X(GetError) X(GetQueuedAudioSize) X(GetTicks) \
     X(GetWindowBordersSize) X(GetWindowDisplayIndex) X(GetWindowFlags) \
     X(GetWindowSizeInPixels) X(GetWindowSurface) X(GetWindowTitle) X(InitSubSystem) \
     X(LockSurface) X(LockTexture) X(MapRGB) X(OpenAudioDevice) X(PauseAudioDevice) \

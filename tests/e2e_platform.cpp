@@ -457,6 +457,11 @@ void FakeUser::closeWindow() {
     sync(x_, False);
 }
 
+long long fileSize(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? (long long)info.st_size : -1;
+}
+
 // Up to 20 s for pelm's window to appear under the title given.
 bool awaitWindow(FakeUser& user, const char* title) {
     for (int i = 0; i < 400; ++i) {
@@ -559,6 +564,38 @@ TEST(PlatformWindow, TheDesktopGoingAwayKeepsThePage) {
     std::getline(kept, line);
     // The offset of page 2: page 1 holds 28 lines at the default settings.
     EXPECT_EQ(line.substr(0, line.find(' ')), std::to_string(text.find("line 28")));
+}
+
+// The banner's beep through SDL's file "sound card", which writes what a device would play:
+// the tone, then nothing more while pelm waits, for a device left running streams silence.
+TEST(PlatformWindow, TheBellPlaysItsToneAndThenNothing) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed";
+    FakeUser user;
+    if (!user.start()) GTEST_SKIP() << "no X server or XTest client library";
+    ScratchDir dir;
+    writeDocument(dir);
+    const std::string sound = dir.path() + "/sound.raw";
+    PelmOptions options = viewDocument("");
+    options.env = windowEnvironment(user, "");
+    options.env["PELM_BEEP"] = "";
+    options.env["SDL_AUDIODRIVER"] = "disk";
+    options.env["SDL_DISKAUDIOFILE"] = sound;
+    PelmRun run;
+    std::thread pelm([&] { run = runPelm(dir, options); });
+    bool found = awaitWindow(user, "pelm - doc.txt");
+    long long played = -1, later = -1;
+    if (found) {
+        usleep(1000000);  // the beep played out
+        played = fileSize(sound);
+        usleep(1000000);
+        later = fileSize(sound);
+        user.closeWindow();
+    }
+    pelm.join();
+    ASSERT_TRUE(found);
+    EXPECT_GE(played, 4410) << "a tenth of a second of 16-bit sound at 22,050 a second";
+    EXPECT_EQ(later, played);
 }
 
 struct WindowScaleCase {
