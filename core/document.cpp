@@ -37,11 +37,10 @@ static uint8_t* loadPipe(int handle) {
         block = grown;
     }
     closeHandle(handle);
-    if (block && size > textSizeLimit) {
+    if (!block || size > textSizeLimit) {
         std::free(block);
-        block = nullptr;
+        return nullptr;
     }
-    if (!block) return nullptr;
     block[size] = endByte;
     doc.textSize = int32_t(size);
     return block;

@@ -238,8 +238,9 @@ void keepPosition() {
     if (file.empty()) return;  // said at the start
     positions.keeping = true;
     // pelms ending at once (a closed terminal's tabs) take turns: none drops another's line.
-    makeFolders(stateFolder());  // the first run's two pelms too; a fault is told at the write
-    int lock = lockStateFolder(stateFolder());
+    const std::string folder = stateFolder();
+    makeFolders(folder);  // the first run's two pelms too; a fault is told at the write
+    int lock = lockStateFolder(folder);
     std::vector<Position> list;
     Read read = readPositions(file, list);
     if (read == Read::damaged) warnDamaged(file);

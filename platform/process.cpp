@@ -78,18 +78,18 @@ void atLeave(void (*hook)()) {
     }
 }
 
-// Not in a handler: what was said before the signal goes out before pelm dies of it.
-void leaveOnPendingSignal() {
-    if (!process.pendingSignal) return;
-    std::fflush(stdout);
-    leaveNow(process.pendingSignal);
-}
-
+// Not in a handler: what was said before the end goes out first.
 void runLeaveHooksBeforeExit() {
     if (process.leaving) return;
     std::fflush(stdout);
     process.leaving = 1;
     runLeaveHooks();
+}
+
+void leaveOnPendingSignal() {
+    if (!process.pendingSignal) return;
+    runLeaveHooksBeforeExit();
+    dieOf(process.pendingSignal);
 }
 
 void beginBlockingRead() {
@@ -108,9 +108,7 @@ void setExitHandler(void (*handler)(int status)) {
 }
 
 void exitProgram(int status) {
-    std::fflush(stdout);
-    process.leaving = 1;
-    runLeaveHooks();
+    runLeaveHooksBeforeExit();
     closegraph();
     if (process.pendingSignal) dieOf(process.pendingSignal);  // it came on the way out
     process.leaving = 0;  // a test's or the fuzzer's end handler goes on running pelm

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -471,6 +473,23 @@ bool awaitWindow(FakeUser& user, const char* title) {
     return false;
 }
 
+// Xvfb and the XTest library started for the user, or why the window cannot be tried.
+std::string startDesktop(FakeUser& user) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return "Xvfb is not installed";
+    return user.start() ? "" : "no X server or XTest client library";
+}
+
+// pelm run with `options` in the user's desktop; `act` is what the user does once the window
+// named for doc.txt is there. Gives whether it appeared, once pelm has ended.
+bool runInWindow(FakeUser& user, const ScratchDir& dir, const PelmOptions& options, PelmRun& run,
+                 const std::function<void()>& act) {
+    std::thread pelm([&] { run = runPelm(dir, options); });
+    bool found = awaitWindow(user, "pelm - doc.txt");
+    if (found) act();
+    pelm.join();
+    return found;
+}
+
 // pelm in the fake user's X window, at the PELM_SCALE given.
 std::map<std::string, std::string> windowEnvironment(const FakeUser& user,
                                                      const std::string& scale) {
@@ -489,20 +508,15 @@ std::map<std::string, std::string> windowEnvironment(const FakeUser& user,
 // file; keys, keypad digits and the wheel reach getch, Ctrl+F5 and Alt+Enter do not (one
 // frame per getch shows it), Ctrl+F5 leaves a picture, and closing the window ends pelm.
 TEST(PlatformWindow, KeysWheelWindowKeysAndClosing) {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "Xvfb is not installed";
     FakeUser user;
-    if (!user.start()) GTEST_SKIP() << "no X server or XTest client library";
+    if (std::string why = startDesktop(user); !why.empty()) GTEST_SKIP() << why;
     ScratchDir dir;
     writeDocument(dir);
     PelmOptions options = viewDocument("");
     options.env = windowEnvironment(user, "");
     PelmRun run;
-    std::thread pelm([&] { run = runPelm(dir, options); });
-
-    bool found = awaitWindow(user, "pelm - doc.txt");
     int width = 0, height = 0;
-    if (found) {
+    bool found = runInWindow(user, dir, options, run, [&] {
         EXPECT_TRUE(user.windowSize(width, height));
         user.pressKey("x");                // the banner's key
         user.pressKey("c");                // background 3 -> 4
@@ -512,8 +526,7 @@ TEST(PlatformWindow, KeysWheelWindowKeysAndClosing) {
         user.pressKey("c");                // background 4 -> 6
         user.wheel(5);                     // Enter: forward, at the end already
         user.closeWindow();
-    }
-    pelm.join();
+    });
     ASSERT_TRUE(found) << "no window named \"pelm - doc.txt\" appeared";
     EXPECT_EQ(width, 1280);
     EXPECT_EQ(height, 960);
@@ -534,10 +547,8 @@ TEST(PlatformWindow, KeysWheelWindowKeysAndClosing) {
 // A logout or a broken ssh -X takes the desktop away: Xlib ends pelm, which keeps its page
 // first, as at any other end.
 TEST(PlatformWindow, TheDesktopGoingAwayKeepsThePage) {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "Xvfb is not installed";
     FakeUser user;
-    if (!user.start()) GTEST_SKIP() << "no X server or XTest client library";
+    if (std::string why = startDesktop(user); !why.empty()) GTEST_SKIP() << why;
     ScratchDir dir;
     writeDocument(dir);
     std::string text;
@@ -547,15 +558,12 @@ TEST(PlatformWindow, TheDesktopGoingAwayKeepsThePage) {
     options.env = windowEnvironment(user, "");
     options.env["XDG_STATE_HOME"] = dir.path() + "/state";
     PelmRun run;
-    std::thread pelm([&] { run = runPelm(dir, options); });
-    bool found = awaitWindow(user, "pelm - doc.txt");
-    if (found) {
+    bool found = runInWindow(user, dir, options, run, [&] {
         user.pressKey("x");       // the banner's key
         user.pressKey("Return");  // page 2
         usleep(300000);           // shown, and waiting again
         user.stopServer();
-    }
-    pelm.join();
+    });
     ASSERT_TRUE(found);
     EXPECT_EQ(run.status, 1);
     std::ifstream kept(dir.path() + "/state/pelm/positions");
@@ -569,10 +577,8 @@ TEST(PlatformWindow, TheDesktopGoingAwayKeepsThePage) {
 // The banner's beep through SDL's file "sound card", which writes what a device would play:
 // the tone, then nothing more while pelm waits, for a device left running streams silence.
 TEST(PlatformWindow, TheBellPlaysItsToneAndThenNothing) {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "Xvfb is not installed";
     FakeUser user;
-    if (!user.start()) GTEST_SKIP() << "no X server or XTest client library";
+    if (std::string why = startDesktop(user); !why.empty()) GTEST_SKIP() << why;
     ScratchDir dir;
     writeDocument(dir);
     const std::string sound = dir.path() + "/sound.raw";
@@ -582,17 +588,14 @@ TEST(PlatformWindow, TheBellPlaysItsToneAndThenNothing) {
     options.env["SDL_AUDIODRIVER"] = "disk";
     options.env["SDL_DISKAUDIOFILE"] = sound;
     PelmRun run;
-    std::thread pelm([&] { run = runPelm(dir, options); });
-    bool found = awaitWindow(user, "pelm - doc.txt");
     long long played = -1, later = -1;
-    if (found) {
+    bool found = runInWindow(user, dir, options, run, [&] {
         usleep(1000000);  // the beep played out
         played = fileSize(sound);
         usleep(1000000);
         later = fileSize(sound);
         user.closeWindow();
-    }
-    pelm.join();
+    });
     ASSERT_TRUE(found);
     EXPECT_GE(played, 4410) << "a tenth of a second of 16-bit sound at 22,050 a second";
     EXPECT_EQ(later, played);
@@ -615,26 +618,21 @@ class PlatformWindowScale : public testing::TestWithParam<WindowScaleCase> {};
 // The window shows the frame exactly, each pixel a whole block.
 TEST_P(PlatformWindowScale, AskedFittedOrWarned) {
     const WindowScaleCase& c = GetParam();
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "Xvfb is not installed";
     FakeUser user;
-    if (!user.start()) GTEST_SKIP() << "no X server or XTest client library";
+    if (std::string why = startDesktop(user); !why.empty()) GTEST_SKIP() << why;
     ScratchDir dir;
     writeDocument(dir);
     PelmOptions options = viewDocument("");
     options.env = windowEnvironment(user, c.setting);
     PelmRun run;
-    std::thread pelm([&] { run = runPelm(dir, options); });
-    bool found = awaitWindow(user, "pelm - doc.txt");
     int width = 0, height = 0;
     std::vector<uint32_t> shown;
-    if (found) {
+    bool found = runInWindow(user, dir, options, run, [&] {
         user.windowSize(width, height);
         usleep(300000);  // the banner drawn and pelm waiting for its key
         shown = user.windowPixels(width, height);
         user.closeWindow();
-    }
-    pelm.join();
+    });
     ASSERT_TRUE(found);
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
