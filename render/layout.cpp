@@ -82,26 +82,36 @@ static int printableAhead(const uint8_t* p, int most) {
     return count;
 }
 
-// The printable byte just read and those that follow it on the same line go to outtextRun
-// together, straight from the text: the same cells as one call each, for a fraction of the
-// calls. A run ends short of x 32768, where a lone cell's 16-bit coordinate would wrap and a
-// run's would not.
-static void drawAsciiRun() {
+static uint16_t lastAsciiX() {
+    return uint16_t(lineWidth - asciiCell - settings.rightMargin);
+}
+
+// How many of the printable bytes from `first` on go to outtextRun together, the first cell
+// at firstX: the first, and each that starts short of the line's last cell. A run ends short
+// of x 32768, where a lone cell's 16-bit coordinate would wrap and a run's would not.
+static int asciiRunCount(const uint8_t* first, uint16_t firstX, uint16_t lastX) {
     constexpr int longestRun = 96;
     constexpr uint16_t wrapGuard = 0x8000 - 2 * asciiCell;
-    const uint8_t* ahead = unreadText();
-    const uint16_t lastX = uint16_t(lineWidth - asciiCell - settings.rightMargin);
     const uint16_t stop = lastX < wrapGuard ? lastX : wrapGuard;
-    const uint16_t firstX = cursor.curX;
     // Each cell that starts short of the stop lets one more byte join.
     const int room = firstX < stop ? (stop - firstX + asciiCell - 1) / asciiCell : 0;
-    const int count = 1 + printableAhead(ahead, room < longestRun - 1 ? room : longestRun - 1);
+    return 1 + printableAhead(first + 1, room < longestRun - 1 ? room : longestRun - 1);
+}
+
+// The printable byte just read and those that follow it on the same line go to outtextRun
+// together, straight from the text: the same cells as one call each, for a fraction of the
+// calls.
+static void drawAsciiRun() {
+    const uint8_t* first = unreadText() - 1;
+    const uint16_t lastX = lastAsciiX();
+    const uint16_t firstX = cursor.curX;
+    const int count = asciiRunCount(first, firstX, lastX);
     const uint16_t x = uint16_t(firstX + (count - 1) * asciiCell);
     skipBytes(count - 1);
     // On the quiet way to a remembered page only the layout counts.
     if (!quietLayout.active)
         outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
-                   reinterpret_cast<const char*>(ahead - 1), count);
+                   reinterpret_cast<const char*>(first), count);
     if (x < lastX)
         cursor.curX = uint16_t(x + asciiCell);
     else
@@ -227,9 +237,9 @@ static int collectConverted(GlyphRun& run, int step, int& x, const RunPlaces& pl
     return count;
 }
 
-void drawGlyphRun(int32_t offset, int color) {
-    GlyphRun run;
-    run.bitmaps[0] = runGlyph(run, 0, offset);
+// One run of glyphs from `first`, the cell at the cursor, on: the cursor is left at the last.
+static void drawRunFrom(GlyphRun& run, const uint8_t* first, int color) {
+    run.bitmaps[0] = first;
     // Modulo 65536 as the cursor moves: a gap of 65534 is two dots back.
     const int step = int16_t(uint16_t(settings.glyphSize + settings.charGap));
     const RunPlaces places =
@@ -244,6 +254,50 @@ void drawGlyphRun(int32_t offset, int color) {
     skipBytes(2 * (count - 1));
     drawGlyphs(run.bitmaps, count, step, color);
     cursor.curX = uint16_t(x);
+}
+
+// The glyph of the code at `ahead` where it may begin a run as the next character, else
+// nullptr: the code then goes the one-by-one way.
+static const uint8_t* joiningGlyph(GlyphRun& run, const uint8_t* ahead) {
+    if (doc.converted) {
+        int32_t offset = convertedRunCode(ahead);
+        return offset < 0 ? nullptr : runGlyph(run, 0, offset);
+    }
+    unsigned row = ahead[0] - 0x80u;
+    if (row >= endByte - 0x80u) return nullptr;
+    int number = runCodes.number[row * 256 + ahead[1]];
+    if (number >= 0) return font.cache + number * glyphBytes;
+    return number == runEnds ? nullptr : runGlyph(run, 0, glyphOffset(ahead[0], ahead[1]));
+}
+
+// The printable run after a run of glyphs and the glyph after it, where one by one they
+// would be drawn next on the same line: the run is drawn and the glyph's code passed, which
+// gives its bitmap. Else nullptr and nothing done. Between short runs of glyphs and of text,
+// a turn of the main loop for each run cost more than drawing it.
+static const uint8_t* passAsciiToGlyph(GlyphRun& run) {
+    const uint16_t glyphX = cursor.curX;
+    if (glyphX >= uint16_t(lineWidth - settings.rightMargin - settings.glyphSize)) return nullptr;
+    const uint8_t* text = unreadText();  // the end byte at the latest, which is not printable
+    if (!printable(text[0])) return nullptr;
+    const uint16_t firstX = uint16_t(glyphX + settings.glyphSize + settings.charGap);
+    const uint16_t lastX = lastAsciiX();
+    const int count = asciiRunCount(text, firstX, lastX);
+    const uint16_t x = uint16_t(firstX + (count - 1) * asciiCell);
+    if (x >= lastX) return nullptr;
+    const uint8_t* glyph = joiningGlyph(run, text + count);
+    if (!glyph) return nullptr;
+    outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
+               reinterpret_cast<const char*>(text), count);
+    skipBytes(count + 2);
+    cursor.curX = uint16_t(x + asciiCell);
+    return glyph;
+}
+
+void drawGlyphRun(int32_t offset, int color) {
+    GlyphRun run;
+    const uint8_t* first = runGlyph(run, 0, offset);
+    do drawRunFrom(run, first, color);
+    while ((first = passAsciiToGlyph(run)));
 }
 
 // CR, LF and TAB move the cursor; every other control byte is dropped.

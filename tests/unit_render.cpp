@@ -260,9 +260,20 @@ TEST_F(RenderGlyphRun, DrawsWhatOneByOneDraws) {
             text += char(lead);
             text += char(0xA1 + (line * 7 + i * 13) % 94);
         }
-        const char* between[] = {"a b",      "\n",       "\t",  "\r\n",
-                                 "\xB0\x41", "\x80\x80", "x\r", "\xA9\xA1\x81\x30\x81\x30"};
-        text += between[line % 8];
+        // Text between glyphs on a line goes in the same call as they do.
+        const std::string longText(100, 'w');
+        const std::string between[] = {"a b",      "\n",
+                                       "\t",       "\r\n",
+                                       "\xB0\x41", "\x80\x80",
+                                       "x\r",      "\xA9\xA1\x81\x30\x81\x30",
+                                       "q",        "Hi \xD9\xA2 ok \xD9\xA3\xB0\xA1 z",
+                                       longText,   "z\x80\x41y\xB0\x0A"};
+        text += between[line % std::size(between)];
+    }
+    // Runs of every length up to a line's with text after each: one of them ends each line.
+    for (int length = 1; length <= 41; ++length) {
+        for (int i = 0; i < length; ++i) text += "\xB2\xA2";
+        text += length % 2 ? "ab" : "c";
     }
     text += "\n\n\xB0\xA1\x01";  // two breaks: the last glyph's bytes pair, whatever came before
     struct Layout {
@@ -273,6 +284,7 @@ TEST_F(RenderGlyphRun, DrawsWhatOneByOneDraws) {
         {7, 0, uint16_t(-36), 3, 0},            // lines running off the right edge
         {0, 0, uint16_t(-2000), 0, 0},          // lines longer than a run
         {630, 3, uint16_t(-200), uint16_t(-21), 2},  // steps leftwards from the right edge
+        {630, 1, 0, uint16_t(-40), 0},  // leftwards, each glyph the last of its line
         {32700, 3, 33000, 0, 0},                     // x past 32767
         {0, 3, 0, 40000, 0},                         // a step that wraps
     };
