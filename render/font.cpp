@@ -20,7 +20,9 @@ static const uint8_t emptyGlyph[glyphBytes] = {};
 int32_t glyphOffset(int lead, int trail) {
     uint16_t code = uint16_t((lead & 0xFF) * 256 + trail);
     int32_t d = int32_t(code) - 0xA1A1;
-    int32_t q = d / 256;
+    // d / 256 truncated toward zero, as shifts: a build that takes this path for cold may
+    // otherwise divide, and it is on the way of every run of glyphs.
+    int32_t q = (d + (d < 0 ? 255 : 0)) >> 8;
     d -= 162 * q;
     if ((lead & 0xFF) >= 0xB0) d -= 752;
     return d * 32;

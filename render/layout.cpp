@@ -94,8 +94,8 @@ static int asciiRunCount(const uint8_t* first, uint16_t firstX, uint16_t lastX) 
     constexpr uint16_t wrapGuard = 0x8000 - 2 * asciiCell;
     const uint16_t stop = lastX < wrapGuard ? lastX : wrapGuard;
     // Each cell that starts short of the stop lets one more byte join.
-    const int room = firstX < stop ? (stop - firstX + asciiCell - 1) / asciiCell : 0;
-    return 1 + printableAhead(first + 1, room < longestRun - 1 ? room : longestRun - 1);
+    const unsigned room = firstX < stop ? (unsigned(stop - firstX) + asciiCell - 1) / asciiCell : 0;
+    return 1 + printableAhead(first + 1, room < longestRun - 1 ? int(room) : longestRun - 1);
 }
 
 // The printable byte just read and those that follow it on the same line go to outtextRun
@@ -199,10 +199,10 @@ static bool placeAfter(const RunPlaces& places, int x) {
 
 // The codes that follow the glyph just read on its line, drawn with it in one call. A code
 // joins only where one by one it would be drawn next on the same line with nothing in
-// between, and its x stays short of 32768 so that no 16-bit coordinate wraps. Gives how many
-// glyphs there are in all, the last one's x in `x`.
-static int collectRaw(GlyphRun& run, int step, int& x, const RunPlaces& places) {
-    const uint8_t* ahead = unreadText();
+// between, and its x stays short of 32768 so that no 16-bit coordinate wraps. `ahead` is the
+// text after the first one. Gives how many glyphs there are in all, the last one's x in `x`.
+static int collectRaw(GlyphRun& run, int step, int& x, const RunPlaces& places,
+                      const uint8_t* ahead) {
     const uint8_t** next = run.bitmaps + 1;
     const uint8_t** const full = run.bitmaps + GlyphRun::longest;
     while (next < full && placeAfter(places, x)) {
@@ -223,8 +223,8 @@ static int collectRaw(GlyphRun& run, int step, int& x, const RunPlaces& places) 
 }
 
 // The same for a converted document, whose codes go through its own table.
-static int collectConverted(GlyphRun& run, int step, int& x, const RunPlaces& places) {
-    const uint8_t* ahead = unreadText();
+static int collectConverted(GlyphRun& run, int step, int& x, const RunPlaces& places,
+                            const uint8_t* ahead) {
     int count = 1;
     while (count < GlyphRun::longest && placeAfter(places, x)) {
         int32_t offset = convertedRunCode(ahead);
@@ -235,25 +235,6 @@ static int collectConverted(GlyphRun& run, int step, int& x, const RunPlaces& pl
         ahead += 2;
     }
     return count;
-}
-
-// One run of glyphs from `first`, the cell at the cursor, on: the cursor is left at the last.
-static void drawRunFrom(GlyphRun& run, const uint8_t* first, int color) {
-    run.bitmaps[0] = first;
-    // Modulo 65536 as the cursor moves: a gap of 65534 is two dots back.
-    const int step = int16_t(uint16_t(settings.glyphSize + settings.charGap));
-    const RunPlaces places =
-        runPlaces(step, uint16_t(lineWidth - settings.rightMargin - settings.glyphSize));
-    int x = cursor.curX;
-    int count =
-        doc.converted ? collectConverted(run, step, x, places) : collectRaw(run, step, x, places);
-    if (count == 1) {
-        drawGlyph(run.bitmaps[0], color);
-        return;
-    }
-    skipBytes(2 * (count - 1));
-    drawGlyphs(run.bitmaps, count, step, color);
-    cursor.curX = uint16_t(x);
 }
 
 // The glyph of the code at `ahead` where it may begin a run as the next character, else
@@ -270,34 +251,57 @@ static const uint8_t* joiningGlyph(GlyphRun& run, const uint8_t* ahead) {
     return number == runEnds ? nullptr : runGlyph(run, 0, glyphOffset(ahead[0], ahead[1]));
 }
 
-// The printable run after a run of glyphs and the glyph after it, where one by one they
-// would be drawn next on the same line: the run is drawn and the glyph's code passed, which
-// gives its bitmap. Else nullptr and nothing done. Between short runs of glyphs and of text,
-// a turn of the main loop for each run cost more than drawing it.
-static const uint8_t* passAsciiToGlyph(GlyphRun& run) {
-    const uint16_t glyphX = cursor.curX;
-    if (glyphX >= uint16_t(lineWidth - settings.rightMargin - settings.glyphSize)) return nullptr;
-    const uint8_t* text = unreadText();  // the end byte at the latest, which is not printable
-    if (!printable(text[0])) return nullptr;
-    const uint16_t firstX = uint16_t(glyphX + settings.glyphSize + settings.charGap);
-    const uint16_t lastX = lastAsciiX();
-    const int count = asciiRunCount(text, firstX, lastX);
-    const uint16_t x = uint16_t(firstX + (count - 1) * asciiCell);
-    if (x >= lastX) return nullptr;
-    const uint8_t* glyph = joiningGlyph(run, text + count);
-    if (!glyph) return nullptr;
-    outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
-               reinterpret_cast<const char*>(text), count);
-    skipBytes(count + 2);
-    cursor.curX = uint16_t(x + asciiCell);
-    return glyph;
+// What a line's runs are laid out by, from the settings, which no run can change.
+struct LineLimits {
+    int step;              // from one glyph to the next, modulo 65536 as the cursor moves
+    RunPlaces places;      // where a run's glyphs may go
+    uint16_t lastGlyphX;   // a glyph here or past it ends its line
+    uint16_t lastAsciiX;   // and a text cell
+};
+
+static LineLimits lineLimits() {
+    // A gap of 65534 is two dots back.
+    const int step = int16_t(uint16_t(settings.glyphSize + settings.charGap));
+    const uint16_t lastGlyphX = uint16_t(lineWidth - settings.rightMargin - settings.glyphSize);
+    return {step, runPlaces(step, lastGlyphX), lastGlyphX, lastAsciiX()};
 }
 
+// After each run of glyphs, the printable run and the glyph that follow it on the same line,
+// where one by one they would be drawn next: between short runs of glyphs and of text, a turn
+// of the main loop for each run cost more than drawing it. The place in the text and the
+// cursor stay out of memory until the line's runs are drawn, where each run waited for the
+// last one's stores of them.
 void drawGlyphRun(int32_t offset, int color) {
     GlyphRun run;
+    const LineLimits limits = lineLimits();
+    const uint8_t* ahead = unreadText();
     const uint8_t* first = runGlyph(run, 0, offset);
-    do drawRunFrom(run, first, color);
-    while ((first = passAsciiToGlyph(run)));
+    int x = cursor.curX;
+    for (;;) {
+        run.bitmaps[0] = first;
+        cursor.curX = uint16_t(x);
+        const int count = doc.converted ? collectConverted(run, limits.step, x, limits.places, ahead)
+                                        : collectRaw(run, limits.step, x, limits.places, ahead);
+        ahead += 2 * (count - 1);
+        if (count == 1)
+            drawGlyph(first, color);
+        else
+            drawGlyphs(run.bitmaps, count, limits.step, color);
+        // The end byte at the latest, which is not printable.
+        if (uint16_t(x) >= limits.lastGlyphX || !printable(ahead[0])) break;
+        const uint16_t firstX = uint16_t(x + limits.step);
+        const int cells = asciiRunCount(ahead, firstX, limits.lastAsciiX);
+        const uint16_t lastX = uint16_t(firstX + (cells - 1) * asciiCell);
+        if (lastX >= limits.lastAsciiX) break;
+        first = joiningGlyph(run, ahead + cells);
+        if (!first) break;
+        outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
+                   reinterpret_cast<const char*>(ahead), cells);
+        ahead += cells + 2;
+        x = uint16_t(lastX + asciiCell);
+    }
+    skipBytes(int32_t(ahead - unreadText()));
+    cursor.curX = uint16_t(x);
 }
 
 // CR, LF and TAB move the cursor; every other control byte is dropped.
