@@ -269,8 +269,8 @@ static LineLimits lineLimits() {
 // After each run of glyphs, the printable run and the glyph that follow it on the same line,
 // where one by one they would be drawn next: between short runs of glyphs and of text, a turn
 // of the main loop for each run cost more than drawing it. The place in the text and the
-// cursor stay out of memory until the line's runs are drawn, where each run waited for the
-// last one's stores of them.
+// cursor stay in registers until the line's runs are drawn: read back from memory, each run
+// waited for the last one's stores of them.
 void drawGlyphRun(int32_t offset, int color) {
     GlyphRun run;
     const LineLimits limits = lineLimits();
@@ -280,8 +280,9 @@ void drawGlyphRun(int32_t offset, int color) {
     for (;;) {
         run.bitmaps[0] = first;
         cursor.curX = uint16_t(x);
-        const int count = doc.converted ? collectConverted(run, limits.step, x, limits.places, ahead)
-                                        : collectRaw(run, limits.step, x, limits.places, ahead);
+        const int count = doc.converted
+                              ? collectConverted(run, limits.step, x, limits.places, ahead)
+                              : collectRaw(run, limits.step, x, limits.places, ahead);
         ahead += 2 * (count - 1);
         if (count == 1)
             drawGlyph(first, color);
