@@ -253,10 +253,10 @@ static const uint8_t* joiningGlyph(GlyphRun& run, const uint8_t* ahead) {
 
 // What a line's runs are laid out by, from the settings, which no run can change.
 struct LineLimits {
-    int step;              // from one glyph to the next, modulo 65536 as the cursor moves
-    RunPlaces places;      // where a run's glyphs may go
-    uint16_t lastGlyphX;   // a glyph here or past it ends its line
-    uint16_t lastAsciiX;   // and a text cell
+    int step;             // from one glyph to the next, modulo 65536 as the cursor moves
+    RunPlaces places;     // where a run's glyphs may go
+    uint16_t lastGlyphX;  // a glyph here or past it ends its line
+    uint16_t lastAsciiX;  // and a text cell
 };
 
 static LineLimits lineLimits() {
