@@ -82,6 +82,11 @@ static int printableAhead(const uint8_t* p, int most) {
     return count;
 }
 
+// A glyph here or past it ends its line, as does a text cell at lastAsciiX.
+static uint16_t lastGlyphX() {
+    return uint16_t(lineWidth - settings.rightMargin - settings.glyphSize);
+}
+
 static uint16_t lastAsciiX() {
     return uint16_t(lineWidth - asciiCell - settings.rightMargin);
 }
@@ -197,58 +202,36 @@ static bool placeAfter(const RunPlaces& places, int x) {
     return unsigned(x - places.lowest) < places.span;
 }
 
+// The glyph of the code at `ahead` where it may join a run as its next character, read
+// into place `at` of the run where it comes from a font file; else nullptr: the code then
+// goes the one-by-one way.
+template <bool converted>
+static const uint8_t* joiningGlyph(GlyphRun& run, int at, const uint8_t* ahead) {
+    if constexpr (converted) {
+        int32_t offset = convertedRunCode(ahead);
+        return offset < 0 ? nullptr : runGlyph(run, at, offset);
+    }
+    unsigned row = ahead[0] - 0x80u;
+    if (row >= endByte - 0x80u) return nullptr;  // ASCII or the end byte; the trail is readable
+    int number = runCodes.number[row * 256 + ahead[1]];
+    if (number >= 0) return font.cache + number * glyphBytes;
+    return number == runEnds ? nullptr : runGlyph(run, at, glyphOffset(ahead[0], ahead[1]));
+}
+
 // The codes that follow the glyph just read on its line, drawn with it in one call. A code
 // joins only where one by one it would be drawn next on the same line with nothing in
 // between, and its x stays short of 32768 so that no 16-bit coordinate wraps. `ahead` is the
 // text after the first one. Gives how many glyphs there are in all, the last one's x in `x`.
-static int collectRaw(GlyphRun& run, int step, int& x, const RunPlaces& places,
+template <bool converted>
+static int collectRun(GlyphRun& run, int step, int& x, const RunPlaces& places,
                       const uint8_t* ahead) {
-    const uint8_t** next = run.bitmaps + 1;
-    const uint8_t** const full = run.bitmaps + GlyphRun::longest;
-    while (next < full && placeAfter(places, x)) {
-        unsigned row = ahead[0] - 0x80u;
-        if (row >= endByte - 0x80u) break;  // ASCII or the end byte; the trail is readable
-        int number = runCodes.number[row * 256 + ahead[1]];
-        if (number < 0) {
-            if (number == runEnds) break;
-            *next = runGlyph(run, int(next - run.bitmaps), glyphOffset(ahead[0], ahead[1]));
-        } else {
-            *next = font.cache + number * glyphBytes;
-        }
-        ++next;
-        x += step;
-        ahead += 2;
-    }
-    return int(next - run.bitmaps);
-}
-
-// The same for a converted document, whose codes go through its own table.
-static int collectConverted(GlyphRun& run, int step, int& x, const RunPlaces& places,
-                            const uint8_t* ahead) {
     int count = 1;
-    while (count < GlyphRun::longest && placeAfter(places, x)) {
-        int32_t offset = convertedRunCode(ahead);
-        if (offset < 0) break;
-        run.bitmaps[count] = runGlyph(run, count, offset);
-        ++count;
-        x += step;
-        ahead += 2;
+    for (; count < GlyphRun::longest && placeAfter(places, x); ++count, x += step, ahead += 2) {
+        const uint8_t* glyph = joiningGlyph<converted>(run, count, ahead);
+        if (!glyph) break;
+        run.bitmaps[count] = glyph;
     }
     return count;
-}
-
-// The glyph of the code at `ahead` where it may begin a run as the next character, else
-// nullptr: the code then goes the one-by-one way.
-static const uint8_t* joiningGlyph(GlyphRun& run, const uint8_t* ahead) {
-    if (doc.converted) {
-        int32_t offset = convertedRunCode(ahead);
-        return offset < 0 ? nullptr : runGlyph(run, 0, offset);
-    }
-    unsigned row = ahead[0] - 0x80u;
-    if (row >= endByte - 0x80u) return nullptr;
-    int number = runCodes.number[row * 256 + ahead[1]];
-    if (number >= 0) return font.cache + number * glyphBytes;
-    return number == runEnds ? nullptr : runGlyph(run, 0, glyphOffset(ahead[0], ahead[1]));
 }
 
 // What a line's runs are laid out by, from the settings, which no run can change.
@@ -262,8 +245,7 @@ struct LineLimits {
 static LineLimits lineLimits() {
     // A gap of 65534 is two dots back.
     const int step = int16_t(uint16_t(settings.glyphSize + settings.charGap));
-    const uint16_t lastGlyphX = uint16_t(lineWidth - settings.rightMargin - settings.glyphSize);
-    return {step, runPlaces(step, lastGlyphX), lastGlyphX, lastAsciiX()};
+    return {step, runPlaces(step, lastGlyphX()), lastGlyphX(), lastAsciiX()};
 }
 
 // After each run of glyphs, the printable run and the glyph that follow it on the same line,
@@ -281,8 +263,8 @@ void drawGlyphRun(int32_t offset, int color) {
         run.bitmaps[0] = first;
         cursor.curX = uint16_t(x);
         const int count = doc.converted
-                              ? collectConverted(run, limits.step, x, limits.places, ahead)
-                              : collectRaw(run, limits.step, x, limits.places, ahead);
+                              ? collectRun<true>(run, limits.step, x, limits.places, ahead)
+                              : collectRun<false>(run, limits.step, x, limits.places, ahead);
         ahead += 2 * (count - 1);
         if (count == 1)
             drawGlyph(first, color);
@@ -294,7 +276,8 @@ void drawGlyphRun(int32_t offset, int color) {
         const int cells = asciiRunCount(ahead, firstX, limits.lastAsciiX);
         const uint16_t lastX = uint16_t(firstX + (cells - 1) * asciiCell);
         if (lastX >= limits.lastAsciiX) break;
-        first = joiningGlyph(run, ahead + cells);
+        first = doc.converted ? joiningGlyph<true>(run, 0, ahead + cells)
+                              : joiningGlyph<false>(run, 0, ahead + cells);
         if (!first) break;
         outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
                    reinterpret_cast<const char*>(ahead), cells);
@@ -410,7 +393,7 @@ int32_t streamNextChar(FILE* fpDef) {
 // The right limit is tested at the cell just drawn, so the last glyph of a line may reach
 // past the margin.
 static void stepPastGlyph() {
-    if (cursor.curX < uint16_t(lineWidth - settings.rightMargin - settings.glyphSize))
+    if (cursor.curX < lastGlyphX())
         cursor.curX = uint16_t(cursor.curX + settings.glyphSize + settings.charGap);
     else
         newLine();
