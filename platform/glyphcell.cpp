@@ -157,12 +157,16 @@ void putCutCell(const ClipArea& clip, long long x, long long y, const uint8_t* b
     long long first = x < clip.left ? clip.left - x : 0;
     long long last = x + cellSide - 1 > clip.right ? clip.right - x : cellSide - 1;
     if (first > last) return;
+    // Cut on the right of a line alone, as at the screen's edge, its rows are written whole.
+    const bool wholeRows = y >= clip.top && y + cellSide - 1 <= clip.bottom;
+    const bool covered = wholeRows && coverLine(int(y), int(x + first), int(x + last + 1));
+    if (covered) noteInk(y, y + cellSide - 1);
     const uint64_t colour = eightOf(uint8_t(value));
     for (int r = 0; r < cellSide; ++r) {
         if (y + r < clip.top || y + r > clip.bottom) continue;
         uint64_t row[2] = {dotMask.masks[bitmap[2 * r]] & colour,
                            dotMask.masks[bitmap[2 * r + 1]] & colour};
-        markInk(y + r, y + r);
+        if (!covered) markInk(y + r, y + r);
         copyFew(screenState.pixels + (y + r) * screenWidth + x + first,
                 reinterpret_cast<const uint8_t*>(row) + first, int(last - first + 1));
     }
@@ -174,12 +178,16 @@ void putInsideRun(long long x, long long y, int step, const uint8_t* const* bitm
     long long lastX = x + (long long)(count - 1) * step;
     long long lowX = step < 0 ? lastX : x, highX = step < 0 ? x : lastX;
     // Cells that meet or overlap cover one span; wider steps leave gaps the cover must clear.
-    if (step >= -cellSide && step <= cellSide)
-        coverRows(int(y), int(y) + cellSide - 1, int(lowX), int(highX) + cellSide);
-    else
-        for (int i = 0; i < count; ++i)
-            coverRows(int(y), int(y) + cellSide - 1, int(x) + i * step,
-                      int(x) + i * step + cellSide);
+    if (step >= -cellSide && step <= cellSide) {
+        if (!coverLine(int(y), int(lowX), int(highX) + cellSide))
+            coverRows(int(y), int(y) + cellSide - 1, int(lowX), int(highX) + cellSide);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const int from = int(x) + i * step;
+            if (!coverLine(int(y), from, from + cellSide))
+                coverRows(int(y), int(y) + cellSide - 1, from, from + cellSide);
+        }
+    }
     putWholeRun(int(x), int(y), step, bitmaps, count, value);
     noteInk(y, y + cellSide - 1);
 }

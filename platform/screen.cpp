@@ -50,10 +50,58 @@ void settleRow(int y) {
     s.pending[y] = ScreenState::rowTrue;
 }
 
+// The line being written, told to its rows' own spans.
+void endLine() {
+    ScreenState& s = screenState;
+    if (s.line.top < 0) return;
+    for (int y = s.line.top; y < s.line.top + cellRows; ++y) {
+        s.pending[y] = ScreenState::rowCovered;
+        s.covered[y] = {int16_t(s.line.from), int16_t(s.line.to)};
+    }
+    s.line.top = -1;
+}
+
+// The cellRows rows from `top` all wait and nothing covers them.
+bool uncoveredRows(int top) {
+    const ScreenState& s = screenState;
+    if (top < s.pendingTop || top + cellRows - 1 > s.pendingBottom) return false;
+    for (int y = top; y < top + cellRows; ++y)
+        if (s.pending[y] != ScreenState::rowUncovered) return false;
+    return true;
+}
+
+// Columns from..to - 1 of the line's rows cleared, as a gap between its cells.
+void clearLineGap(int top, int from, int to) {
+    for (int y = top; y < top + cellRows; ++y)
+        std::memset(screenState.pixels + y * screenWidth + from, 0, to - from);
+}
+
 }  // namespace
+
+// Cells that leave a gap after the line being written, as a tab does, clear it and go on
+// with the line; others end it, and may start one.
+bool startLine(int top, int from, int to) {
+    ScreenState& s = screenState;
+    ScreenState::Line& line = s.line;
+    if (top == line.top && from > line.to) {
+        clearLineGap(top, line.to, from);
+        line.to = to;
+        return true;
+    }
+    if (top == line.top && to <= line.from) {
+        clearLineGap(top, to, line.from);
+        line.from = from;
+        return true;
+    }
+    endLine();
+    if (!uncoveredRows(top)) return false;
+    s.line = {top, from, to};
+    return true;
+}
 
 void settleRows(long long top, long long bottom) {
     ScreenState& s = screenState;
+    endLine();
     int first = int(std::max<long long>(top, s.pendingTop));
     int last = int(std::min<long long>(bottom, s.pendingBottom));
     // Untouched rows side by side are cleared as one block: a row at a time costs far more.
@@ -80,6 +128,7 @@ void settleScreen() {
 
 void coverRows(int top, int bottom, int from, int to) {
     ScreenState& s = screenState;
+    endLine();
     int first = std::max(top, s.pendingTop), last = std::min(bottom, s.pendingBottom);
     for (int y = first; y <= last; ++y) {
         if (s.pending[y] == ScreenState::rowTrue) continue;
@@ -102,23 +151,16 @@ void coverRows(int top, int bottom, int from, int to) {
 
 namespace {
 
-// The clear waits where the last page drew glyph cells alone: the rows drawn since, and
-// those still waiting, are marked to be cleared when first touched or read. After a page
-// with text, the next most likely has text early too, which would settle them at once: then
-// the clear is done at once, as one block.
+// The clear waits: the rows drawn since the last one, and those still waiting, are marked to
+// be cleared when first touched or read. A page's lines of glyphs and text write their cells
+// whole, so most of it is never cleared at all.
 void clearInkedRows() {
     ScreenState& s = screenState;
-    if (s.markedSinceClear) {
-        settleScreen();
-        if (s.inkTop <= s.inkBottom)
-            clearWholeRows(s.inkTop, s.inkBottom - s.inkTop + 1);
-    } else {
-        int top = std::min(s.inkTop, s.pendingTop), bottom = std::max(s.inkBottom, s.pendingBottom);
-        if (top <= bottom) std::memset(s.pending + top, ScreenState::rowUncovered, bottom - top + 1);
-        s.pendingTop = top;
-        s.pendingBottom = bottom;
-    }
-    s.markedSinceClear = false;
+    int top = std::min(s.inkTop, s.pendingTop), bottom = std::max(s.inkBottom, s.pendingBottom);
+    if (top <= bottom) std::memset(s.pending + top, ScreenState::rowUncovered, bottom - top + 1);
+    s.pendingTop = top;
+    s.pendingBottom = bottom;
+    s.line.top = -1;
     s.inkTop = screenHeight;
     s.inkBottom = -1;
 }

@@ -59,46 +59,72 @@ void drawCutCell(const ClipArea& clip, long long x, long long y, int c, int colo
 }
 
 #ifdef PELM_AVX2
-// Four cells side by side are one 32-byte row: each row of them merged in one step, spaces
-// and all, the old pixels kept under their clear dots. `fonts` holds the cells' packed rows.
-__attribute__((target("avx2"), always_inline)) inline void mergeFour(uint8_t* at, __m256i fonts,
-                                                                   int colour) {
+// Row r of four cells side by side, 0xFF on each dot. `fonts` holds the cells' packed rows.
+__attribute__((target("avx2"), always_inline)) inline __m256i fourRowDots(__m256i fonts, int r) {
     const __m256i firstRow = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0,
                                               0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
     const __m256i bit = dotBitsAvx2();
+    __m256i spread =
+        _mm256_shuffle_epi8(fonts, _mm256_add_epi8(firstRow, _mm256_set1_epi8(char(r))));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// Four cells side by side are one 32-byte row: each row of them merged in one step, spaces
+// and all, the old pixels kept under their clear dots.
+__attribute__((target("avx2"), always_inline)) inline void mergeFour(uint8_t* at, __m256i fonts,
+                                                                   int colour) {
     const __m256i ink = _mm256_set1_epi8(char(colour));
     for (int r = 0; r < cellSide; ++r, at += screenWidth) {
-        __m256i dots =
-            _mm256_shuffle_epi8(fonts, _mm256_add_epi8(firstRow, _mm256_set1_epi8(char(r))));
-        __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(dots, bit), bit);
         __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_blendv_epi8(old, ink, set));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                            _mm256_blendv_epi8(old, ink, fourRowDots(fonts, r)));
     }
 }
 
-// Gives the cells done: all of them, or a multiple of four at the screen's end.
-__attribute__((target("avx2"))) int mergeFoursAvx2(uint8_t* out, const uint8_t* limit,
-                                                   const char* text, int count, int colour) {
+// The same cells written whole over their line from `at`, the text centred in it and the
+// line's rows without text 0.
+constexpr int centredDrop = (cellRows - cellSide) / 2;
+__attribute__((target("avx2"), always_inline)) inline void writeFour(uint8_t* at, __m256i fonts,
+                                                                   int colour) {
+    const __m256i ink = _mm256_set1_epi8(char(colour));
+    const __m256i zero = _mm256_setzero_si256();
+    for (int r = 0; r < cellRows; ++r, at += screenWidth) {
+        const int textRow = r - centredDrop;
+        const bool dots = textRow >= 0 && textRow < cellSide;  // known when compiled
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                            dots ? _mm256_and_si256(fourRowDots(fonts, textRow), ink) : zero);
+    }
+}
+
+enum class FourWay { merge, write };
+
+// Gives the cells done: all of them, or a multiple of four where the last ones, taken as
+// four, would pass `room` cells from `out`. The missing ones of the last four have no dots:
+// merged, the pixels past the run are written back as they were read; written whole, they
+// are 0, as the line is past its cells.
+template <FourWay way>
+__attribute__((target("avx2"))) int byFoursAvx2(uint8_t* out, long long room, const char* text,
+                                                int count, int colour) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     const uint64_t* packed = cellMasks.packed;
+    auto put = [colour](uint8_t* at, __m256i fonts) __attribute__((target("avx2"), always_inline)) {
+        if constexpr (way == FourWay::merge)
+            mergeFour(at, fonts, colour);
+        else
+            writeFour(at, fonts, colour);
+    };
     int done = 0;
     for (; done + 4 <= count; done += 4, p += 4, out += 4 * cellSide)
-        mergeFour(out,
-                  _mm256_setr_epi64x((long long)packed[p[0]], (long long)packed[p[1]],
-                                     (long long)packed[p[2]], (long long)packed[p[3]]),
-                  colour);
-    // The last one to three cells as four, the missing ones without dots: the pixels past
-    // the run are written back as they were read. Not where that would pass the screen's end.
+        put(out, _mm256_setr_epi64x((long long)packed[p[0]], (long long)packed[p[1]],
+                                    (long long)packed[p[2]], (long long)packed[p[3]]));
     // The tail's length is a guess the branches would lose on every other run: a missing cell
     // reads the first byte again and is masked out.
     int left = count - done;
-    if (left && out + (cellSide - 1) * screenWidth + 4 * cellSide <= limit) {
+    if (left && done + 4 <= room) {
         const uint64_t second = packed[p[left > 1]] & -uint64_t(left > 1);
         const uint64_t third = packed[p[2 * (left > 2)]] & -uint64_t(left > 2);
-        mergeFour(out,
-                  _mm256_setr_epi64x((long long)packed[p[0]], (long long)second,
-                                     (long long)third, 0),
-                  colour);
+        put(out, _mm256_setr_epi64x((long long)packed[p[0]], (long long)second,
+                                    (long long)third, 0));
         done = count;
     }
     return done;
@@ -110,9 +136,11 @@ int mergeWholeRun(long long x, long long y, const char* text, int count, int col
 #ifdef PELM_AVX2
     if (cpuHasAvx2()) {
         markInk(y, y + cellSide - 1);
-        return mergeFoursAvx2(screenState.pixels + y * screenWidth + x,
-                              screenState.pixels + screenWidth * screenHeight, text, count,
-                              colour);
+        // As many cells as end on the screen, their last row included.
+        const long long room =
+            ((screenHeight - cellSide + 1) * screenWidth - (y * screenWidth + x)) / cellSide;
+        return byFoursAvx2<FourWay::merge>(screenState.pixels + y * screenWidth + x, room, text,
+                                           count, colour);
     }
 #endif
     return 0;
@@ -171,4 +199,59 @@ void outtextRun(int x, int y, const char* text, int length) {
         length -= done;
     }
     drawCells(cellX, cellY, text, length);
+}
+
+namespace {
+
+#ifdef PELM_AVX2
+// Asked once, not at every run: the run's path is short.
+const bool textAvx2 = cpuHasAvx2();
+#endif
+
+// Cells written whole, one at a time, over the line's rows from `out`.
+void writeCells(uint8_t* out, int drop, const char* text, int count, int colour) {
+    const uint64_t colourBytes = eightOf(uint8_t(colour));
+    for (int i = 0; i < count; ++i, out += cellSide) {
+        const uint64_t rows = cellMasks.packed[(unsigned char)text[i]];
+        uint8_t* at = out;
+        for (int r = 0; r < cellRows; ++r, at += screenWidth) {
+            const unsigned textRow = unsigned(r - drop);
+            const uint64_t dots =
+                textRow < unsigned(cellSide) ? dotMask.masks[(rows >> (8 * textRow)) & 0xFF] & colourBytes
+                                             : 0;
+            std::memcpy(at, &dots, 8);
+        }
+    }
+}
+
+}  // namespace
+
+// Where the run's cells lie whole on waiting rows of its line that nothing covers yet, as a
+// page's lines do, they are written whole, their line's rows above and below them too, and
+// the clear of those rows need not be done.
+void outtextLineRun(int x, int y, int lineTop, const char* text, int length) {
+    const viewporttype& v = screenState.viewport;
+    const long long cellX = (long long)v.left + x, cellY = (long long)v.top + y;
+    const long long top = (long long)v.top + lineTop, width = (long long)length * cellSide;
+    const ClipArea clip = clipArea();
+    const bool whole = length > 0 && !drawingTrace && cellX >= clip.left &&
+                       cellX + width - 1 <= clip.right && top >= clip.top &&
+                       top + cellRows - 1 <= clip.bottom && cellY >= top &&
+                       cellY + cellSide <= top + cellRows;
+    if (!whole || !coverLine(int(top), int(cellX), int(cellX + width))) {
+        outtextRun(x, y, text, length);
+        return;
+    }
+    noteInk(top, top + cellRows - 1);
+    uint8_t* out = screenState.pixels + top * screenWidth + cellX;
+    const int drop = int(cellY - top), colour = screenState.drawColor;
+    // Cells written as four may pass the run up to the row's end where nothing lies past it
+    // on the line; to the left of the line's cells, not beyond its own.
+    const long long room = screenState.line.to == cellX + width ? (screenWidth - cellX) / cellSide : length;
+    int done = 0;
+#ifdef PELM_AVX2
+    if (drop == centredDrop && textAvx2)
+        done = byFoursAvx2<FourWay::write>(out, room, text, length, colour);
+#endif
+    writeCells(out + done * cellSide, drop, text + done, length - done, colour);
 }

@@ -57,6 +57,9 @@ void floodfill(int x, int y, int border);
 void outtextxy(int x, int y, const char* text);
 // outtextxy of the `length` characters from `text` on, whatever follows them.
 void outtextRun(int x, int y, const char* text, int length);
+// The same on a line of cells whose 16 rows start at lineTop and hold the text's rows: the
+// line's rows under the text's cells may be written whole where they hold nothing yet.
+void outtextLineRun(int x, int y, int lineTop, const char* text, int length);
 
 unsigned imagesize(int left, int top, int right, int bottom);
 void getimage(int left, int top, int right, int bottom, void* bitmap);

@@ -115,8 +115,8 @@ static void drawAsciiRun() {
     skipBytes(count - 1);
     // On the quiet way to a remembered page only the layout counts.
     if (!quietLayout.active)
-        outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
-                   reinterpret_cast<const char*>(first), count);
+        outtextLineRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
+                       int16_t(cursor.curY), reinterpret_cast<const char*>(first), count);
     if (x < lastX)
         cursor.curX = uint16_t(x + asciiCell);
     else
@@ -279,8 +279,8 @@ void drawGlyphRun(int32_t offset, int color) {
         first = doc.converted ? joiningGlyph<true>(run, 0, ahead + cells)
                               : joiningGlyph<false>(run, 0, ahead + cells);
         if (!first) break;
-        outtextRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
-                   reinterpret_cast<const char*>(ahead), cells);
+        outtextLineRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
+                       int16_t(cursor.curY), reinterpret_cast<const char*>(ahead), cells);
         ahead += cells + 2;
         x = uint16_t(lastX + asciiCell);
     }

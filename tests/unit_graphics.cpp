@@ -247,8 +247,8 @@ TEST_F(GraphicsClear, ClearDeviceClearsWhatEveryDrawingCallLeft) {
     }
 }
 
-// A clear may wait for the glyph cells that overwrite its rows; nothing drawn or read after
-// it may tell. Pages of mixed drawing, read as they go, must come out as when every clear is
+// A clear may wait for the cells that overwrite its rows; nothing drawn or read after it may
+// tell. Pages of mixed drawing, read as they go, must come out as when every clear is
 // made whole at once (a read of the screen straight after it).
 TEST_F(GraphicsClear, AWaitingClearShowsNoStalePixel) {
     uint8_t glyphs[3][32];
@@ -258,6 +258,10 @@ TEST_F(GraphicsClear, AWaitingClearShowsNoStalePixel) {
     for (int i = 0; i < 40; ++i) run[i] = glyphs[i % 3];
     std::vector<uint8_t> saved(imagesize(0, 0, 40, 30));
     std::vector<int> reads;
+    // Text on the line whose rows start at lineTop, centred as the pager draws it.
+    auto lineText = [](int x, int lineTop, const char* text) {
+        outtextLineRun(x, lineTop + 4, lineTop, text, int(std::strlen(text)));
+    };
     const std::vector<std::function<void()>> pages = {
         [&] {  // every row and column touched, as a full page of hanzi is
             putGlyphCells(0, 0, 16, run, 40, WHITE);
@@ -303,9 +307,67 @@ TEST_F(GraphicsClear, AWaitingClearShowsNoStalePixel) {
         },
         [&] { putGlyphCells(64, 200, 16, run, 4, WHITE); },
         [] {},  // an empty page after the clear
+        [&] {  // every row, so that the next clear waits for them all
+            for (int y = 0; y < screenHeight; y += 16) putGlyphCells(0, y, 16, run, 40, LIGHTBLUE);
+        },
+        [&] {  // lines of text and glyphs as the pager writes them, then what breaks a line
+            setcolor(LIGHTGREEN);
+            lineText(0, 0, "Ab  cd");  // a line that starts with text
+            putGlyphCells(48, 0, 16, run, 5, WHITE);
+            lineText(128, 0, "x, 12 ");
+            putGlyphCells(176, 0, 16, run, 28, YELLOW);
+            lineText(624, 0, "z");                   // four cells would pass the row's end
+            putGlyphCell(632, 0, glyphs[0], CYAN);   // cut by the screen's edge
+            lineText(0, 20, "abc");
+            lineText(40, 20, "defgh");                // a gap, as after a tab
+            putGlyphCells(120, 20, 24, run, 10, WHITE);  // gaps between the cells
+            lineText(600, 20, "tail!");
+            outtextLineRun(0, 42, 40, "drop", 4);     // text not centred on its line
+            putGlyphCells(32, 40, 16, run, 3, RED);
+            putGlyphCells(600, 70, -24, run, 5, MAGENTA);  // going left, with gaps
+            lineText(400, 70, "left");
+            lineText(40, 90, "\x01\x7f x");           // bytes the font lacks
+            putGlyphCells(200, 180, 16, run, 3, WHITE);
+            lineText(176, 180, "ab");  // left of the line's cells, next to them
+            putGlyphCells(600, 110, 16, run, 2, WHITE);
+            lineText(632, 130, "q");  // where the line above ends, but on a line of its own
+            setviewport(50, 140, 300, 200, 1);
+            lineText(20, 10, "inside");
+            putGlyphCells(68, 10, 16, run, 20, WHITE);  // the viewport cuts the run
+            setviewport(0, 0, screenWidth - 1, screenHeight - 1, 1);
+            lineText(0, 464, "bottom line");
+            putGlyphCells(88, 464, 16, run, 3, WHITE);
+            // Each of these is drawn over what is there, which makes every row true.
+            outtextLineRun(300, 250, 240, "deep", 4);  // text below its line
+            setviewport(50, 140, 300, 200, 1);
+            lineText(-4, 30, "cut");
+            lineText(230, 30, "edge");
+            setviewport(0, 0, screenWidth - 1, screenHeight - 1, 1);
+            lineText(0, 50, "over");                  // a line over the one before
+            putGlyphCells(32, 50, 16, run, 4, GREEN);
+            outtextLineRun(0, 474, 470, "low", 3);    // its line would pass the screen's end
+        },
+        [&] {  // the lowest ink of a page a lone cut cell's
+            lineText(0, 0, "x");
+            putGlyphCell(636, 300, glyphs[2], CYAN);
+        },
+        [&] {  // text above its line, and a line that a read breaks
+            outtextLineRun(400, 238, 240, "up", 2);
+            lineText(0, 400, "read");
+            putGlyphCells(32, 400, 16, run, 3, RED);
+            reads.push_back(getpixel(10, 404));
+            lineText(80, 400, "after");
+            putGlyphCells(120, 400, 16, run, 2, RED);
+        },
+        [&] {  // less than the page before, and a line that other drawing breaks
+            putGlyphCells(0, 0, 16, run, 3, WHITE);
+            lineText(48, 0, "q");
+            outtextxy(0, 200, "merged");
+            lineText(56, 0, "r");
+            putGlyphCells(64, 0, 16, run, 2, WHITE);
+        },
     };
-    // The clear waits only after a page of glyph cells alone; `wait` makes every clear wait.
-    enum Clear { wait, chosen, atOnceChecked };
+    enum Clear { waiting, atOnceChecked };
     auto drawAll = [&](Clear how) {
         const bool clearAtOnce = how == atOnceChecked;
         resetGraphics();
@@ -315,7 +377,6 @@ TEST_F(GraphicsClear, AWaitingClearShowsNoStalePixel) {
         for (size_t p = 0; p < pages.size(); ++p) {
             // Two clears with nothing read between them, after every second page.
             for (int clears = 0; clears < (p % 2 ? 2 : 1); ++clears) {
-                if (how == wait) screenState.markedSinceClear = false;
                 cleardevice();
                 if (clearAtOnce) {
                     EXPECT_EQ(countOf(0), screenWidth * screenHeight);
@@ -329,13 +390,11 @@ TEST_F(GraphicsClear, AWaitingClearShowsNoStalePixel) {
         return shown;
     };
     const std::vector<Screen> atOnce = drawAll(atOnceChecked);
-    for (Clear how : {wait, chosen}) {
-        const std::vector<Screen> shown = drawAll(how);
-        ASSERT_EQ(shown.size(), atOnce.size());
-        for (size_t i = 0; i < shown.size(); ++i) {
-            SCOPED_TRACE((how == wait ? "waiting, page " : "chosen, page ") + std::to_string(i));
-            EXPECT_TRUE(shown[i] == atOnce[i]);
-        }
+    const std::vector<Screen> shown = drawAll(waiting);
+    ASSERT_EQ(shown.size(), atOnce.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        EXPECT_TRUE(shown[i] == atOnce[i]);
     }
 }
 
