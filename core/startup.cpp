@@ -185,8 +185,10 @@ static void takeChar() {
     int32_t offset = nextChar();
     // Every complete code is drawn, the text's last one too. A file chosen while nextChar
     // waited replaces the text after this one glyph: the rest of its line is not drawn.
-    if (lastCharEnd == CharEnd::glyph && !(quiet && quietLayout.active)) {
-        if (quiet || reload.reloadPending)
+    if (lastCharEnd == CharEnd::glyph) {
+        if (quiet && quietLayout.active)
+            layOutGlyphRun(offset);
+        else if (quiet || reload.reloadPending)
             drawGlyph(fetchGlyph(offset), settings.fgColor);
         else
             drawGlyphRun(offset, settings.fgColor);

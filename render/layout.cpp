@@ -176,9 +176,12 @@ static const uint8_t* readRunGlyph(GlyphRun& run, int at, int32_t offset) {
     return run.streamed[at];
 }
 
-// The glyph at `offset` for place `at` of the run: where it lies in memory, else read.
+// The glyph at `offset` for place `at` of the run: where it lies in memory, else read. Laid
+// out unseen, a glyph is not looked for at all: only that it joins counts.
+template <bool shown = true>
 [[gnu::always_inline]] static inline const uint8_t* runGlyph(GlyphRun& run, int at,
                                                               int32_t offset) {
+    if constexpr (!shown) return font.cache;
     const uint8_t* held = glyphInMemory(offset);
     return held ? held : readRunGlyph(run, at, offset);
 }
@@ -205,29 +208,30 @@ static bool placeAfter(const RunPlaces& places, int x) {
 // The glyph of the code at `ahead` where it may join a run as its next character, read
 // into place `at` of the run where it comes from a font file; else nullptr: the code then
 // goes the one-by-one way.
-template <bool converted>
+template <bool converted, bool shown>
 static const uint8_t* joiningGlyph(GlyphRun& run, int at, const uint8_t* ahead) {
     if constexpr (converted) {
         int32_t offset = convertedRunCode(ahead);
-        return offset < 0 ? nullptr : runGlyph(run, at, offset);
+        return offset < 0 ? nullptr : runGlyph<shown>(run, at, offset);
     }
     unsigned row = ahead[0] - 0x80u;
     if (row >= endByte - 0x80u) return nullptr;  // ASCII or the end byte; the trail is readable
     int number = runCodes.number[row * 256 + ahead[1]];
     if (number >= 0) return font.cache + number * glyphBytes;
-    return number == runEnds ? nullptr : runGlyph(run, at, glyphOffset(ahead[0], ahead[1]));
+    return number == runEnds ? nullptr
+                             : runGlyph<shown>(run, at, glyphOffset(ahead[0], ahead[1]));
 }
 
 // The codes that follow the glyph just read on its line, drawn with it in one call. A code
 // joins only where one by one it would be drawn next on the same line with nothing in
 // between, and its x stays short of 32768 so that no 16-bit coordinate wraps. `ahead` is the
 // text after the first one. Gives how many glyphs there are in all, the last one's x in `x`.
-template <bool converted>
+template <bool converted, bool shown>
 static int collectRun(GlyphRun& run, int step, int& x, const RunPlaces& places,
                       const uint8_t* ahead) {
     int count = 1;
     for (; count < GlyphRun::longest && placeAfter(places, x); ++count, x += step, ahead += 2) {
-        const uint8_t* glyph = joiningGlyph<converted>(run, count, ahead);
+        const uint8_t* glyph = joiningGlyph<converted, shown>(run, count, ahead);
         if (!glyph) break;
         run.bitmaps[count] = glyph;
     }
@@ -253,39 +257,52 @@ static LineLimits lineLimits() {
 // of the main loop for each run cost more than drawing it. The place in the text and the
 // cursor stay in registers until the line's runs are drawn: read back from memory, each run
 // waited for the last one's stores of them.
-void drawGlyphRun(int32_t offset, int color) {
+template <bool shown>
+static void lineRuns(int32_t offset, int color) {
     GlyphRun run;
     const LineLimits limits = lineLimits();
     const uint8_t* ahead = unreadText();
-    const uint8_t* first = runGlyph(run, 0, offset);
+    const uint8_t* first = runGlyph<shown>(run, 0, offset);
     int x = cursor.curX;
     for (;;) {
         run.bitmaps[0] = first;
         cursor.curX = uint16_t(x);
         const int count = doc.converted
-                              ? collectRun<true>(run, limits.step, x, limits.places, ahead)
-                              : collectRun<false>(run, limits.step, x, limits.places, ahead);
+                              ? collectRun<true, shown>(run, limits.step, x, limits.places, ahead)
+                              : collectRun<false, shown>(run, limits.step, x, limits.places, ahead);
         ahead += 2 * (count - 1);
-        if (count == 1)
-            drawGlyph(first, color);
-        else
-            drawGlyphs(run.bitmaps, count, limits.step, color);
+        if constexpr (shown) {
+            if (count == 1)
+                drawGlyph(first, color);
+            else
+                drawGlyphs(run.bitmaps, count, limits.step, color);
+        }
         // The end byte at the latest, which is not printable.
         if (uint16_t(x) >= limits.lastGlyphX || !printable(ahead[0])) break;
         const uint16_t firstX = uint16_t(x + limits.step);
         const int cells = asciiRunCount(ahead, firstX, limits.lastAsciiX);
         const uint16_t lastX = uint16_t(firstX + (cells - 1) * asciiCell);
         if (lastX >= limits.lastAsciiX) break;
-        first = doc.converted ? joiningGlyph<true>(run, 0, ahead + cells)
-                              : joiningGlyph<false>(run, 0, ahead + cells);
+        first = doc.converted ? joiningGlyph<true, shown>(run, 0, ahead + cells)
+                              : joiningGlyph<false, shown>(run, 0, ahead + cells);
         if (!first) break;
-        outtextLineRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
-                       int16_t(cursor.curY), reinterpret_cast<const char*>(ahead), cells);
+        if constexpr (shown)
+            outtextLineRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
+                           int16_t(cursor.curY), reinterpret_cast<const char*>(ahead), cells);
         ahead += cells + 2;
         x = uint16_t(lastX + asciiCell);
     }
     skipBytes(int32_t(ahead - unreadText()));
     cursor.curX = uint16_t(x);
+}
+
+void drawGlyphRun(int32_t offset, int color) {
+    lineRuns<true>(offset, color);
+}
+
+// On the quiet way to a remembered page, only where the line's runs end counts.
+void layOutGlyphRun(int32_t offset) {
+    lineRuns<false>(offset, 0);
 }
 
 // CR, LF and TAB move the cursor; every other control byte is dropped.

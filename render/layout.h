@@ -28,6 +28,8 @@ int32_t streamNextChar(FILE* fpDef);
 // Draws the glyph at `offset` and the glyphs that follow it on its line (the caller has read
 // the first one's code): the cursor is left at the last one drawn.
 void drawGlyphRun(int32_t offset, int color);
+// The same glyphs and the text between them laid out, none drawn.
+void layOutGlyphRun(int32_t offset);
 void advanceGlyph();
 void streamAdvanceGlyph(FILE* fpDef);
 void newLine();

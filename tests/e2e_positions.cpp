@@ -39,6 +39,22 @@ std::string numberedBook(const std::string& title = "book") {
     return text;
 }
 
+// Long lines of glyph runs and text runs of every length, so that lines wrap inside runs of
+// either kind; every line differs.
+std::string mixedBook(bool utf8) {
+    const char* words[] = {"中文", "页", "阅读器", "书", "汉字排版"};
+    std::string text;
+    for (int line = 0; line < 200; ++line) {
+        for (int w = 0; w < 12; ++w) {
+            text += words[(line + w) % 5];
+            text += std::string(size_t((line * 7 + w * 3) % 6), char('a' + w));
+            if (w % 4 == 3) text += " " + std::to_string(line) + " ";
+        }
+        text += "\n";
+    }
+    return utf8 ? text : gb(text);
+}
+
 // "" for a folder too, which a stream cannot read.
 std::string readFile(const std::string& path) {
     struct stat info;
@@ -130,6 +146,23 @@ TEST_P(PositionsReopen, ShowsThePageLeftWithItsPagesBefore) {
 
 INSTANTIATE_TEST_SUITE_P(Leaving, PositionsReopen, ::testing::ValuesIn(leaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Laid out unseen on the way back, a page of mixed lines breaks where paging there did, raw
+// and converted.
+TEST(PositionsLayout, MixedLinesReopenAtThePageLeft) {
+    for (bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "GB2312");
+        Shelf shelf;
+        shelf.dir.write("book.txt", mixedBook(utf8));
+        PelmRun hand = shelf.run("x" + forwards(7), {{"PELM_RESUME", "off"}});
+        ASSERT_EQ(hand.frames.size(), 9u);
+        shelf.run("x" + forwards(6) + "\x1b");
+        PelmRun reopened = shelf.run("xb");
+        ASSERT_EQ(reopened.frames.size(), 3u);
+        EXPECT_TRUE(samePicture(reopened.frames[1], hand.frames[7]));
+        EXPECT_TRUE(samePicture(reopened.frames[2], hand.frames[6]));
+    }
+}
 
 // --- Leaving on a signal -------------------------------------------------------------------
 
