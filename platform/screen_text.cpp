@@ -99,7 +99,7 @@ __attribute__((target("avx2"), always_inline)) inline void writeFour(uint8_t* at
 enum class FourWay { merge, write };
 
 // Gives the cells done: all of them, or a multiple of four where the last ones, taken as
-// four, would pass `room` cells from `out`. The missing ones of the last four have no dots:
+// four, would pass `room` bytes from `out`. The missing ones of the last four have no dots:
 // merged, the pixels past the run are written back as they were read; written whole, they
 // are 0, as the line is past its cells.
 template <FourWay way>
@@ -120,7 +120,7 @@ __attribute__((target("avx2"))) int byFoursAvx2(uint8_t* out, long long room, co
     // The tail's length is a guess the branches would lose on every other run: a missing cell
     // reads the first byte again and is masked out.
     int left = count - done;
-    if (left && done + 4 <= room) {
+    if (left && (done + 4) * cellSide <= room) {
         const uint64_t second = packed[p[left > 1]] & -uint64_t(left > 1);
         const uint64_t third = packed[p[2 * (left > 2)]] & -uint64_t(left > 2);
         put(out, _mm256_setr_epi64x((long long)packed[p[0]], (long long)second,
@@ -136,9 +136,8 @@ int mergeWholeRun(long long x, long long y, const char* text, int count, int col
 #ifdef PELM_AVX2
     if (cpuHasAvx2()) {
         markInk(y, y + cellSide - 1);
-        // As many cells as end on the screen, their last row included.
-        const long long room =
-            ((screenHeight - cellSide + 1) * screenWidth - (y * screenWidth + x)) / cellSide;
+        // Up to the row whose last cell row ends the screen.
+        const long long room = (screenHeight - cellSide + 1) * screenWidth - (y * screenWidth + x);
         return byFoursAvx2<FourWay::merge>(screenState.pixels + y * screenWidth + x, room, text,
                                            count, colour);
     }
@@ -247,7 +246,7 @@ void outtextLineRun(int x, int y, int lineTop, const char* text, int length) {
     const int drop = int(cellY - top), colour = screenState.drawColor;
     // Cells written as four may pass the run up to the row's end where nothing lies past it
     // on the line; to the left of the line's cells, not beyond its own.
-    const long long room = screenState.line.to == cellX + width ? (screenWidth - cellX) / cellSide : length;
+    const long long room = screenState.line.to == cellX + width ? screenWidth - cellX : width;
     int done = 0;
 #ifdef PELM_AVX2
     if (drop == centredDrop && textAvx2)
