@@ -172,22 +172,23 @@ void putCutCell(const ClipArea& clip, long long x, long long y, const uint8_t* b
     }
 }
 
+// Whole cells over columns from..to - 1 of the rows from `top`: on the line being written
+// where they can go on it, else in each waiting row's own span.
+void coverCells(int top, int from, int to) {
+    if (!coverLine(top, from, to)) coverRows(top, top + cellSide - 1, from, to);
+}
+
 // Cells all inside the clip area, put as one run.
 void putInsideRun(long long x, long long y, int step, const uint8_t* const* bitmaps, int count,
                   int value) {
     long long lastX = x + (long long)(count - 1) * step;
     long long lowX = step < 0 ? lastX : x, highX = step < 0 ? x : lastX;
     // Cells that meet or overlap cover one span; wider steps leave gaps the cover must clear.
-    if (step >= -cellSide && step <= cellSide) {
-        if (!coverLine(int(y), int(lowX), int(highX) + cellSide))
-            coverRows(int(y), int(y) + cellSide - 1, int(lowX), int(highX) + cellSide);
-    } else {
-        for (int i = 0; i < count; ++i) {
-            const int from = int(x) + i * step;
-            if (!coverLine(int(y), from, from + cellSide))
-                coverRows(int(y), int(y) + cellSide - 1, from, from + cellSide);
-        }
-    }
+    if (step >= -cellSide && step <= cellSide)
+        coverCells(int(y), int(lowX), int(highX) + cellSide);
+    else
+        for (int i = 0; i < count; ++i)
+            coverCells(int(y), int(x) + i * step, int(x) + i * step + cellSide);
     putWholeRun(int(x), int(y), step, bitmaps, count, value);
     noteInk(y, y + cellSide - 1);
 }

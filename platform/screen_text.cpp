@@ -202,11 +202,6 @@ void outtextRun(int x, int y, const char* text, int length) {
 
 namespace {
 
-#ifdef PELM_AVX2
-// Asked once, not at every run: the run's path is short.
-const bool textAvx2 = cpuHasAvx2();
-#endif
-
 // Cells written whole, one at a time, over the line's rows from `out`.
 void writeCells(uint8_t* out, int drop, const char* text, int count, int colour) {
     const uint64_t colourBytes = eightOf(uint8_t(colour));
@@ -215,9 +210,9 @@ void writeCells(uint8_t* out, int drop, const char* text, int count, int colour)
         uint8_t* at = out;
         for (int r = 0; r < cellRows; ++r, at += screenWidth) {
             const unsigned textRow = unsigned(r - drop);
-            const uint64_t dots =
-                textRow < unsigned(cellSide) ? dotMask.masks[(rows >> (8 * textRow)) & 0xFF] & colourBytes
-                                             : 0;
+            const uint64_t dots = textRow < unsigned(cellSide)
+                                      ? dotMask.masks[(rows >> (8 * textRow)) & 0xFF] & colourBytes
+                                      : 0;
             std::memcpy(at, &dots, 8);
         }
     }
@@ -249,7 +244,7 @@ void outtextLineRun(int x, int y, int lineTop, const char* text, int length) {
     const long long room = screenState.line.to == cellX + width ? screenWidth - cellX : width;
     int done = 0;
 #ifdef PELM_AVX2
-    if (drop == centredDrop && textAvx2)
+    if (drop == centredDrop && cpuHasAvx2())
         done = byFoursAvx2<FourWay::write>(out, room, text, length, colour);
 #endif
     writeCells(out + done * cellSide, drop, text + done, length - done, colour);

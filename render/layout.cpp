@@ -42,13 +42,22 @@ void newLine() {
         cursor.curY = uint16_t(cursor.curY + settings.glyphSize + settings.lineGap);
 }
 
+// A glyph here or past it ends its line, as does a text cell at lastAsciiX.
+static uint16_t lastGlyphX() {
+    return uint16_t(lineWidth - settings.rightMargin - settings.glyphSize);
+}
+
+static uint16_t lastAsciiX() {
+    return uint16_t(lineWidth - asciiCell - settings.rightMargin);
+}
+
 static void drawAscii(int c) {
     char oneCharText[2] = {char(c), 0};
     // Drawing coordinates are 16-bit signed, as they always were. On the quiet way to a
     // remembered page only the layout counts.
     if (!quietLayout.active)
         outtextxy(int16_t(cursor.curX), int16_t(uint16_t(cursor.curY + asciiDrop)), oneCharText);
-    if (cursor.curX < uint16_t(lineWidth - asciiCell - settings.rightMargin))
+    if (cursor.curX < lastAsciiX())
         cursor.curX = uint16_t(cursor.curX + asciiCell);
     else
         newLine();
@@ -82,15 +91,6 @@ static int printableAhead(const uint8_t* p, int most) {
     return count;
 }
 
-// A glyph here or past it ends its line, as does a text cell at lastAsciiX.
-static uint16_t lastGlyphX() {
-    return uint16_t(lineWidth - settings.rightMargin - settings.glyphSize);
-}
-
-static uint16_t lastAsciiX() {
-    return uint16_t(lineWidth - asciiCell - settings.rightMargin);
-}
-
 // How many of the printable bytes from `first` on go to outtextRun together, the first cell
 // at firstX: the first, and each that starts short of the line's last cell. A run ends short
 // of x 32768, where a lone cell's 16-bit coordinate would wrap and a run's would not.
@@ -101,6 +101,13 @@ static int asciiRunCount(const uint8_t* first, uint16_t firstX, uint16_t lastX) 
     // Each cell that starts short of the stop lets one more byte join.
     const unsigned room = firstX < stop ? (unsigned(stop - firstX) + asciiCell - 1) / asciiCell : 0;
     return 1 + printableAhead(first + 1, room < longestRun - 1 ? int(room) : longestRun - 1);
+}
+
+// `count` printable bytes from `text` on the cursor's line, the first cell at x. Drawing
+// coordinates are 16-bit signed, as they always were.
+static void drawTextRun(uint16_t x, const uint8_t* text, int count) {
+    outtextLineRun(int16_t(x), int16_t(uint16_t(cursor.curY + asciiDrop)), int16_t(cursor.curY),
+                   reinterpret_cast<const char*>(text), count);
 }
 
 // The printable byte just read and those that follow it on the same line go to outtextRun
@@ -114,9 +121,7 @@ static void drawAsciiRun() {
     const uint16_t x = uint16_t(firstX + (count - 1) * asciiCell);
     skipBytes(count - 1);
     // On the quiet way to a remembered page only the layout counts.
-    if (!quietLayout.active)
-        outtextLineRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
-                       int16_t(cursor.curY), reinterpret_cast<const char*>(first), count);
+    if (!quietLayout.active) drawTextRun(firstX, first, count);
     if (x < lastX)
         cursor.curX = uint16_t(x + asciiCell);
     else
@@ -180,7 +185,7 @@ static const uint8_t* readRunGlyph(GlyphRun& run, int at, int32_t offset) {
 // out unseen, a glyph is not looked for at all: only that it joins counts.
 template <bool shown = true>
 [[gnu::always_inline]] static inline const uint8_t* runGlyph(GlyphRun& run, int at,
-                                                              int32_t offset) {
+                                                             int32_t offset) {
     if constexpr (!shown) return font.cache;
     const uint8_t* held = glyphInMemory(offset);
     return held ? held : readRunGlyph(run, at, offset);
@@ -218,8 +223,7 @@ static const uint8_t* joiningGlyph(GlyphRun& run, int at, const uint8_t* ahead) 
     if (row >= endByte - 0x80u) return nullptr;  // ASCII or the end byte; the trail is readable
     int number = runCodes.number[row * 256 + ahead[1]];
     if (number >= 0) return font.cache + number * glyphBytes;
-    return number == runEnds ? nullptr
-                             : runGlyph<shown>(run, at, glyphOffset(ahead[0], ahead[1]));
+    return number == runEnds ? nullptr : runGlyph<shown>(run, at, glyphOffset(ahead[0], ahead[1]));
 }
 
 // The codes that follow the glyph just read on its line, drawn with it in one call. A code
@@ -286,9 +290,7 @@ static void lineRuns(int32_t offset, int color) {
         first = doc.converted ? joiningGlyph<true, shown>(run, 0, ahead + cells)
                               : joiningGlyph<false, shown>(run, 0, ahead + cells);
         if (!first) break;
-        if constexpr (shown)
-            outtextLineRun(int16_t(firstX), int16_t(uint16_t(cursor.curY + asciiDrop)),
-                           int16_t(cursor.curY), reinterpret_cast<const char*>(ahead), cells);
+        if constexpr (shown) drawTextRun(firstX, ahead, cells);
         ahead += cells + 2;
         x = uint16_t(lastX + asciiCell);
     }
